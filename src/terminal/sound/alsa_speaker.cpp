@@ -1,0 +1,155 @@
+#include "terminal/sound/alsa_speaker.h"
+
+#include <alsa/asoundlib.h>
+
+#include <chrono>
+
+#include "terminal/sound/monotonic_clock.h"
+
+namespace sentrik::terminal {
+namespace {
+
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+// How far the stream runs ahead of the clock: the latency heard.
+constexpr uint64_t kLeadFrames = kSampleRate / 20;  // 50 ms
+// The device buffer has room for twice the lead, so that the clock, not a
+// full buffer, paces the feeder.
+constexpr unsigned kBufferMicroseconds = 100'000;
+constexpr std::chrono::milliseconds kFeedInterval{2};
+constexpr size_t kChunkFrames = 480;
+
+// Library messages would land in the middle of the lock's screen; every
+// failure is reported by this backend in its own words instead.
+void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
+
+uint64_t frames_since(int64_t from_ns, int64_t now_ns) {
+  return now_ns <= from_ns ? 0 : uint64_t(now_ns - from_ns) * kSampleRate / kNsPerSecond;
+}
+
+}  // namespace
+
+std::unique_ptr<AlsaSpeaker> AlsaSpeaker::open(std::string& why_not) {
+  snd_lib_error_set_handler(quiet_alsa_errors);
+  snd_pcm_t* pcm = nullptr;
+  int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+  if (error < 0) {
+    why_not = std::string("cannot open the default ALSA device: ") + snd_strerror(error);
+    return nullptr;
+  }
+  error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                             kSampleRate, 1, kBufferMicroseconds);
+  snd_pcm_sw_params_t* sw = nullptr;
+  if (error >= 0) error = snd_pcm_sw_params_malloc(&sw);
+  if (error >= 0) error = snd_pcm_sw_params_current(pcm, sw);
+  // The stream starts once the lead is in, not when the buffer is full.
+  if (error >= 0) error = snd_pcm_sw_params_set_start_threshold(pcm, sw, kLeadFrames);
+  if (error >= 0) error = snd_pcm_sw_params(pcm, sw);
+  if (sw != nullptr) snd_pcm_sw_params_free(sw);
+  if (error < 0) {
+    why_not = std::string("the default ALSA device cannot play 48 kHz 16-bit mono: ") +
+              snd_strerror(error);
+    snd_pcm_close(pcm);
+    return nullptr;
+  }
+  std::unique_ptr<AlsaSpeaker> speaker(new AlsaSpeaker(pcm));
+  speaker->feeder_ = std::thread(&AlsaSpeaker::feed, speaker.get());
+  return speaker;
+}
+
+AlsaSpeaker::AlsaSpeaker(snd_pcm_t* pcm) : pcm_(pcm) {
+  changes_.reserve(64);
+  start_ns_ = monotonic_ns() - int64_t(kLeadFrames * kNsPerSecond / kSampleRate);
+}
+
+AlsaSpeaker::~AlsaSpeaker() { close(Stop::kDrop); }
+
+void AlsaSpeaker::speaker_on(uint16_t divisor) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  changes_.push_back({monotonic_ns(), divisor});
+}
+
+void AlsaSpeaker::speaker_off() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  changes_.push_back({monotonic_ns(), 0});
+}
+
+void AlsaSpeaker::finish() { close(Stop::kDrain); }
+
+void AlsaSpeaker::abandon() { close(Stop::kDrop); }
+
+void AlsaSpeaker::close(Stop how) {
+  if (pcm_ == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = how;
+  }
+  wake_.notify_one();
+  feeder_.join();
+  if (how == Stop::kDrain) {
+    snd_pcm_drain(pcm_);
+  } else {
+    snd_pcm_drop(pcm_);
+  }
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+}
+
+void AlsaSpeaker::feed() {
+  std::vector<Change> pending;
+  pending.reserve(64);
+  size_t next = 0;  // first change in `pending` not yet played
+  auto deadline = std::chrono::steady_clock::now();
+  for (;;) {
+    Stop stop;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_until(lock, deadline, [this] { return stop_ != Stop::kNo; });
+      stop = stop_;
+      pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(next));
+      next = 0;
+      pending.insert(pending.end(), changes_.begin(), changes_.end());
+      changes_.clear();
+    }
+    if (stop == Stop::kDrop) return;
+    const uint64_t due = frames_since(start_ns_, monotonic_ns());
+    // Each change takes effect at the frame its clock time maps to; one that
+    // came after the frames of its time were sent takes effect at once.
+    while (written_ < due) {
+      uint64_t until = due;
+      if (next < pending.size()) {
+        const uint64_t at = frames_since(start_ns_, pending[next].at_ns);
+        if (at <= written_) {
+          divisor_ = pending[next++].divisor;
+          continue;
+        }
+        if (at < until) until = at;
+      }
+      if (!write_frames(until)) return;
+    }
+    // On a drain the frames sent reach the clock's now, so every change,
+    // stamped before finish was called, is in them.
+    if (stop == Stop::kDrain) return;
+    deadline += kFeedInterval;
+  }
+}
+
+bool AlsaSpeaker::write_frames(uint64_t until_frame) {
+  int16_t samples[kChunkFrames];
+  while (written_ < until_frame) {
+    const uint64_t left = until_frame - written_;
+    const size_t n = left < kChunkFrames ? static_cast<size_t>(left) : kChunkFrames;
+    wave_.fill(samples, n, divisor_);
+    snd_pcm_sframes_t sent = snd_pcm_writei(pcm_, samples, n);
+    if (sent < 0) {
+      if (snd_pcm_recover(pcm_, static_cast<int>(sent), 1) < 0) return false;
+      // After an underrun the stream restarts from here with a fresh lead.
+      start_ns_ = monotonic_ns() - int64_t((written_ + kLeadFrames) * kNsPerSecond / kSampleRate);
+      continue;
+    }
+    written_ += static_cast<uint64_t>(sent);
+  }
+  return true;
+}
+
+}  // namespace sentrik::terminal
+

@@ -1,0 +1,59 @@
+// --sound alsa: the default ALSA device, one continuous 48 kHz mono stream
+// that a feeder thread of its own keeps about 50 ms ahead of the clock. The
+// speaker changes are stamped with the clock when they happen and played at
+// that sample, so the stream copies the gate exactly, 50 ms late; tones that
+// follow each other are one unbroken wave.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "terminal/sound/square_wave.h"
+#include "terminal/speaker_output.h"
+
+typedef struct _snd_pcm snd_pcm_t;
+
+namespace sentrik::terminal {
+
+class AlsaSpeaker final : public SpeakerOutput {
+ public:
+  // Empty with the reason in `why_not` when the default device does not open.
+  static std::unique_ptr<AlsaSpeaker> open(std::string& why_not);
+  ~AlsaSpeaker() override;
+
+  void speaker_on(uint16_t divisor) override;
+  void speaker_off() override;
+  void tick(uint32_t) override {}
+  void finish() override;   // what was sent is played whole, then closed
+  void abandon() override;  // dropped at once
+
+ private:
+  struct Change {
+    int64_t at_ns;
+    uint16_t divisor;  // 0: gate closed
+  };
+  enum class Stop { kNo, kDrain, kDrop };
+
+  explicit AlsaSpeaker(snd_pcm_t* pcm);
+  void feed();
+  bool write_frames(uint64_t until_frame);
+  void close(Stop how);
+
+  snd_pcm_t* pcm_;
+  SquareWave wave_;
+  uint16_t divisor_ = 0;      // the feeder's, at frame written_
+  int64_t start_ns_ = 0;      // clock time of frame 0, less the lead
+  uint64_t written_ = 0;      // frames sent to the device
+  std::mutex mutex_;          // guards changes_ and stop_
+  std::condition_variable wake_;
+  std::vector<Change> changes_;
+  Stop stop_ = Stop::kNo;
+  std::thread feeder_;
+};
+
+}  // namespace sentrik::terminal

@@ -1,0 +1,31 @@
+// --sound console: the Linux virtual console's own speaker. KIOCSOUND takes
+// the timer's divisor itself, so the tone is exact; 0 stops it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "terminal/speaker_output.h"
+
+namespace sentrik::terminal {
+
+class ConsoleSpeaker final : public SpeakerOutput {
+ public:
+  // `tty_fd` is the terminal's, and stays the caller's. Empty with the reason
+  // in `why_not` when it is no virtual console or may not sound the speaker.
+  static std::unique_ptr<ConsoleSpeaker> open(int tty_fd, std::string& why_not);
+
+  void speaker_on(uint16_t divisor) override;
+  void speaker_off() override;
+  void tick(uint32_t) override {}
+  void finish() override { speaker_off(); }
+  void abandon() override { speaker_off(); }
+
+ private:
+  explicit ConsoleSpeaker(int tty_fd) : tty_fd_(tty_fd) {}
+
+  int tty_fd_;
+};
+
+}  // namespace sentrik::terminal

@@ -1,0 +1,161 @@
+// The recorder on a clock of the test's own: tones are as long as their ticks
+// say, whatever the clock does meanwhile; silences as long as the clock says.
+#include "terminal/sound/wav_recorder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "terminal/sound/tests/wav_measure.h"
+
+namespace sentrik::terminal {
+namespace {
+
+using testing::find_tones;
+using testing::Recording;
+using testing::Tone;
+
+constexpr uint16_t kToneDivisor = 1492;
+constexpr uint32_t kTickDivisor = 2048;
+constexpr int kToneTicks = 144;
+constexpr int64_t kMs = 1'000'000;
+
+class WavRecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/sentrik-wav-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    path_ = dir_ + "/rec.wav";
+  }
+  void TearDown() override {
+    unlink(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+
+  std::unique_ptr<WavRecorder> start() {
+    std::string why_not;
+    auto recorder = WavRecorder::create(path_, why_not, [this] { return now_; });
+    EXPECT_NE(recorder, nullptr) << why_not;
+    return recorder;
+  }
+  // Ticks as the tone player gives them, the clock wandering as a busy
+  // scheduler would make it.
+  void play_ticks(WavRecorder& recorder, int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      now_ += (i % 7 == 0) ? 5 * kMs : 1 * kMs;
+      recorder.tick(kTickDivisor);
+    }
+  }
+  Recording read() {
+    Recording recording;
+    std::string why_not;
+    EXPECT_TRUE(testing::read_wav(path_, recording, why_not)) << why_not;
+    EXPECT_EQ(recording.rate, 48000u);
+    return recording;
+  }
+
+  std::string dir_, path_;
+  int64_t now_ = 1000 * kMs;
+};
+
+TEST_F(WavRecorderTest, OneBeepIsItsTicksLongAfterTheSilenceBeforeIt) {
+  auto recorder = start();
+  now_ += 1000 * kMs;
+  recorder->speaker_on(kToneDivisor);
+  play_ticks(*recorder, kToneTicks - 1);
+  recorder->tick(kTickDivisor);  // the tick on which the tone ends
+  recorder->speaker_off();
+  now_ += 300 * kMs;
+  recorder->finish();
+
+  const Recording recording = read();
+  const std::vector<Tone> tones = find_tones(recording);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_EQ(tones[0].start, 48000u);
+  // 144 x 2048 / 1 193 182 s = 11 863.9 samples: 0.2472 s.
+  EXPECT_EQ(tones[0].length, 11863u);
+  EXPECT_NEAR(tones[0].hz, 799.7, 0.1);
+  EXPECT_EQ(recording.samples.size() - tones[0].start - tones[0].length, 300u * 48);
+}
+
+TEST_F(WavRecorderTest, BackToBackTonesAreOneToneWithTheFractionCarried) {
+  auto recorder = start();
+  recorder->speaker_on(kToneDivisor);
+  for (int tone = 0; tone < 51; ++tone) {
+    recorder->speaker_on(kToneDivisor);  // a tone that follows starts on a tick
+    play_ticks(*recorder, kToneTicks);
+  }
+  recorder->speaker_off();
+  recorder->finish();
+
+  const std::vector<Tone> tones = find_tones(read());
+  ASSERT_EQ(tones.size(), 1u);
+  // 7344 x 2048 x 48000 / 1 193 182 = 605 058.2; rounding each tick's 82.4
+  // samples would be off by thousands.
+  EXPECT_EQ(tones[0].length, 605058u);
+  EXPECT_NEAR(tones[0].length / 48000.0, 12.607, 0.002);
+  EXPECT_NEAR(tones[0].hz, 799.7, 0.05);
+}
+
+TEST_F(WavRecorderTest, SilencesBetweenRunsOfTonesAreTheClocksWithTheFractionCarried) {
+  auto recorder = start();
+  for (int run = 0; run < 3; ++run) {
+    now_ += 10 * kMs + 1001;  // 480.048 samples
+    recorder->speaker_on(kToneDivisor);
+    play_ticks(*recorder, kToneTicks);
+    recorder->speaker_off();
+  }
+  now_ += 20'831'250;  // 999.9 samples, 1000 with the 3 x 0.048 carried
+  recorder->finish();
+
+  const Recording recording = read();
+  const std::vector<Tone> tones = find_tones(recording);
+  ASSERT_EQ(tones.size(), 3u);
+  EXPECT_EQ(tones[0].start, 480u);
+  EXPECT_EQ(tones[1].start - (tones[0].start + tones[0].length), 480u);
+  EXPECT_EQ(tones[2].start - (tones[1].start + tones[1].length), 480u);
+  // 11 863.9 samples a tone, the fraction carried from one to the next.
+  EXPECT_EQ(tones[0].length, 11863u);
+  EXPECT_EQ(tones[1].length, 11864u);
+  EXPECT_EQ(tones[2].length, 11864u);
+  EXPECT_EQ(recording.samples.size() - (tones[2].start + tones[2].length), 1000u);
+}
+
+TEST_F(WavRecorderTest, TicksWhileTheGateIsClosedAddNothingBesideTheClock) {
+  auto recorder = start();
+  recorder->speaker_on(kToneDivisor);
+  play_ticks(*recorder, kToneTicks);
+  recorder->speaker_off();
+  for (int i = 0; i < 100; ++i) recorder->tick(kTickDivisor);
+  now_ += 50 * kMs;
+  recorder->speaker_on(kToneDivisor);
+  play_ticks(*recorder, kToneTicks);
+  recorder->speaker_off();
+  recorder->finish();
+
+  const std::vector<Tone> tones = find_tones(read());
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_EQ(tones[1].start - (tones[0].start + tones[0].length), 2400u);
+}
+
+TEST_F(WavRecorderTest, AnAbandonedRecordingIsAValidFileUpToThere) {
+  auto recorder = start();
+  recorder->speaker_on(kToneDivisor);
+  play_ticks(*recorder, 50);
+  recorder->abandon();
+
+  const std::vector<Tone> tones = find_tones(read());
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_EQ(tones[0].length, 4119u);  // 50 x 82.39
+}
+
+TEST(WavRecorderCreate, NamesTheFileAndTheReasonWhenItCannotBeMade) {
+  std::string why_not;
+  EXPECT_EQ(WavRecorder::create("no-such-dir/rec.wav", why_not), nullptr);
+  EXPECT_EQ(why_not, "cannot create no-such-dir/rec.wav: No such file or directory");
+}
+
+}  // namespace
+}  // namespace sentrik::terminal
