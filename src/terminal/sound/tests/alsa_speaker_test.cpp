@@ -1,0 +1,94 @@
+// The ALSA stream as the file plugin writes it: the gate's changes at their
+// clock times, one running wave across tones, silence while closed.
+#include "terminal/sound/alsa_speaker.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "terminal/sound/monotonic_clock.h"
+#include "terminal/sound/tests/alsa_home.h"
+#include "terminal/sound/tests/wav_measure.h"
+
+namespace sentrik::terminal {
+namespace {
+
+using testing::AlsaHome;
+using testing::find_tones;
+using testing::Recording;
+using testing::Tone;
+
+constexpr uint16_t kToneDivisor = 1492;
+constexpr int64_t kToneNs = 247'165'000;  // 144 x 2048 / 1 193 182 s
+
+void sleep_until(int64_t ns) {
+  const timespec at{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+  }
+}
+
+Recording read(const std::string& path) {
+  Recording recording;
+  std::string why_not;
+  EXPECT_TRUE(testing::read_wav(path, recording, why_not)) << why_not;
+  EXPECT_EQ(recording.rate, 48000u);
+  return recording;
+}
+
+TEST(AlsaSpeaker, PlaysEachRunOfTonesAsLongAsTheGateWasOpen) {
+  AlsaHome home(AlsaHome::Device::kFilePlugin);
+  std::string why_not;
+  auto speaker = AlsaSpeaker::open(why_not);
+  ASSERT_NE(speaker, nullptr) << why_not;
+  const int64_t start = monotonic_ns();
+  // One tone, then two that follow each other, as the tone player gives them.
+  sleep_until(start + 100'000'000);
+  speaker->speaker_on(kToneDivisor);
+  sleep_until(start + 100'000'000 + kToneNs);
+  speaker->speaker_off();
+  sleep_until(start + 500'000'000);
+  speaker->speaker_on(kToneDivisor);
+  sleep_until(start + 500'000'000 + kToneNs);
+  speaker->speaker_on(kToneDivisor);
+  sleep_until(start + 500'000'000 + 2 * kToneNs);
+  speaker->speaker_off();
+  speaker->finish();
+
+  const Recording recording = read(home.out());
+  const std::vector<Tone> tones = find_tones(recording);
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_NEAR(testing::seconds(recording, tones[0].length), 0.2472, 0.002);
+  EXPECT_NEAR(testing::seconds(recording, tones[1].length), 2 * 0.2472, 0.002);
+  EXPECT_NEAR(testing::seconds(recording, tones[1].start - tones[0].start), 0.4, 0.002);
+  for (const Tone& tone : tones) EXPECT_NEAR(tone.hz, 799.7, 0.2);
+  // The stream runs about 50 ms ahead of the clock, so it starts with that
+  // much silence before the first 100 ms.
+  EXPECT_NEAR(testing::seconds(recording, tones[0].start), 0.15, 0.005);
+}
+
+TEST(AlsaSpeaker, FinishKeepsTheToneThatIsStillInTheStream) {
+  AlsaHome home(AlsaHome::Device::kFilePlugin);
+  std::string why_not;
+  auto speaker = AlsaSpeaker::open(why_not);
+  ASSERT_NE(speaker, nullptr) << why_not;
+  const int64_t start = monotonic_ns();
+  speaker->speaker_on(kToneDivisor);
+  sleep_until(start + kToneNs);
+  speaker->speaker_off();
+  speaker->finish();  // at once: the tone's end is still in the lead
+
+  const std::vector<Tone> tones = find_tones(read(home.out()));
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NEAR(tones[0].length / 48000.0, 0.2472, 0.002);
+}
+
+TEST(AlsaSpeaker, AMissingDeviceIsNamedWithTheReason) {
+  AlsaHome home(AlsaHome::Device::kMissingCard);
+  std::string why_not;
+  EXPECT_EQ(AlsaSpeaker::open(why_not), nullptr);
+  EXPECT_EQ(why_not.rfind("cannot open the default ALSA device: ", 0), 0u) << why_not;
+  EXPECT_GT(why_not.size(), sizeof "cannot open the default ALSA device: ") << why_not;
+}
+
+}  // namespace
+}  // namespace sentrik::terminal

@@ -1,0 +1,130 @@
+// --sound and --sound-file: auto falls through console, ALSA and the bell,
+// telling once of each backend it passes over; a backend asked for by name
+// that is not there refuses the start.
+#include "terminal/sound/sound_choice.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "terminal/sound/alsa_speaker.h"
+#include "terminal/sound/speaker_fanout.h"
+#include "terminal/sound/tests/alsa_home.h"
+
+namespace sentrik::terminal {
+namespace {
+
+using testing::AlsaHome;
+
+class Silent final : public SpeakerOutput {
+ public:
+  void speaker_on(uint16_t) override {}
+  void speaker_off() override {}
+  void tick(uint32_t) override {}
+  void finish() override {}
+  void abandon() override {}
+};
+
+constexpr const char* kNotAConsole =
+    "console speaker unavailable: the terminal is not a Linux virtual console (KDGKBTYPE: "
+    "Inappropriate ioctl for device)";
+
+class SoundChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&leader_, &tty_, nullptr, nullptr, nullptr), 0);
+    terminal_.bell = [this] {
+      made_.push_back("bell");
+      return std::make_unique<Silent>();
+    };
+    terminal_.off = [this] {
+      made_.push_back("off");
+      return std::make_unique<Silent>();
+    };
+  }
+  void TearDown() override {
+    close(tty_);
+    close(leader_);
+  }
+  std::unique_ptr<SpeakerOutput> open(SoundMode mode, const std::string& sound_file = "") {
+    return open_sound(mode, tty_, sound_file, terminal_,
+                      [this](const std::string& line) { reports_.push_back(line); }, refusal_);
+  }
+
+  int leader_ = -1, tty_ = -1;
+  TerminalOutputs terminal_;
+  std::vector<std::string> made_, reports_;
+  std::string refusal_;
+};
+
+TEST(SoundMode, ParsesTheFiveWordsAndNothingElse) {
+  const struct {
+    const char* word;
+    bool known;
+    SoundMode mode;
+  } cases[] = {{"auto", true, SoundMode::kAuto},   {"console", true, SoundMode::kConsole},
+               {"alsa", true, SoundMode::kAlsa},   {"bell", true, SoundMode::kBell},
+               {"off", true, SoundMode::kOff},     {"ALSA", false, SoundMode::kAuto},
+               {"", false, SoundMode::kAuto},      {"offf", false, SoundMode::kAuto}};
+  for (const auto& c : cases) {
+    SoundMode mode = SoundMode::kAuto;
+    EXPECT_EQ(parse_sound_mode(c.word, mode), c.known) << c.word;
+    EXPECT_EQ(mode, c.mode) << c.word;
+  }
+}
+
+TEST_F(SoundChoiceTest, AutoOnAPseudoTerminalTakesAlsaWhenTheDefaultDeviceOpens) {
+  AlsaHome home(AlsaHome::Device::kFilePlugin);
+  auto output = open(SoundMode::kAuto);
+  EXPECT_NE(dynamic_cast<AlsaSpeaker*>(output.get()), nullptr);
+  EXPECT_EQ(reports_, std::vector<std::string>{kNotAConsole});
+  EXPECT_TRUE(made_.empty());
+  output->finish();
+}
+
+TEST_F(SoundChoiceTest, AutoFallsThroughToTheBellTellingOfEachBackendOnce) {
+  AlsaHome home(AlsaHome::Device::kMissingCard);
+  auto output = open(SoundMode::kAuto);
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(made_, std::vector<std::string>{"bell"});
+  ASSERT_EQ(reports_.size(), 2u);
+  EXPECT_EQ(reports_[0], kNotAConsole);
+  EXPECT_EQ(reports_[1].rfind("ALSA unavailable: cannot open the default ALSA device: ", 0), 0u)
+      << reports_[1];
+  EXPECT_EQ(refusal_, "");
+}
+
+TEST_F(SoundChoiceTest, ABackendAskedForByNameThatIsMissingRefusesTheStart) {
+  AlsaHome home(AlsaHome::Device::kMissingCard);
+  EXPECT_EQ(open(SoundMode::kConsole), nullptr);
+  EXPECT_EQ(refusal_,
+            "--sound console: the terminal is not a Linux virtual console (KDGKBTYPE: "
+            "Inappropriate ioctl for device)");
+  EXPECT_EQ(open(SoundMode::kAlsa), nullptr);
+  EXPECT_EQ(refusal_.rfind("--sound alsa: cannot open the default ALSA device: ", 0), 0u)
+      << refusal_;
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_TRUE(made_.empty());
+}
+
+TEST_F(SoundChoiceTest, TheRecordingRunsBesideTheOutputHeard) {
+  char dir[] = "/tmp/sentrik-choice-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/rec.wav";
+  auto output = open(SoundMode::kOff, path);
+  EXPECT_NE(dynamic_cast<SpeakerFanout*>(output.get()), nullptr);
+  EXPECT_EQ(made_, std::vector<std::string>{"off"});
+  output->finish();
+  EXPECT_EQ(access(path.c_str(), R_OK), 0);
+  unlink(path.c_str());
+
+  EXPECT_EQ(open(SoundMode::kBell, std::string(dir) + "/no-such-dir/rec.wav"), nullptr);
+  EXPECT_EQ(refusal_, "--sound-file: cannot create " + std::string(dir) +
+                          "/no-such-dir/rec.wav: No such file or directory");
+  rmdir(dir);
+}
+
+}  // namespace
+}  // namespace sentrik::terminal
