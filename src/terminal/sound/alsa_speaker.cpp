@@ -15,7 +15,8 @@ constexpr uint64_t kLeadFrames = kSampleRate / 20;  // 50 ms
 // The device buffer has room for twice the lead, so that the clock, not a
 // full buffer, paces the feeder.
 constexpr unsigned kBufferMicroseconds = 100'000;
-constexpr std::chrono::milliseconds kFeedInterval{2};
+// Changes are stamped, so waking seldom costs no precision.
+constexpr std::chrono::milliseconds kFeedInterval{10};
 constexpr size_t kChunkFrames = 480;
 
 // Library messages would land in the middle of the lock's screen; every

@@ -1,4 +1,4 @@
-#include "terminal/sound/sound_choice.h"
+#include "terminal/sound/speaker_choice.h"
 
 #include "terminal/sound/alsa_speaker.h"
 #include "terminal/sound/console_speaker.h"

@@ -1,7 +1,7 @@
 // --sound and --sound-file: auto falls through console, ALSA and the bell,
 // telling once of each backend it passes over; a backend asked for by name
 // that is not there refuses the start.
-#include "terminal/sound/sound_choice.h"
+#include "terminal/sound/speaker_choice.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>

@@ -1,0 +1,75 @@
+#include "terminal/sound/tests/lock_run.h"
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "terminal/sound/monotonic_clock.h"
+
+namespace sentrik::terminal::testing {
+
+LockRun::LockRun(const std::vector<std::string>& command,
+                 const std::vector<std::string>& environment)
+    : last_output_ns_(monotonic_ns()) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  child_ = forkpty(&pty_, nullptr, nullptr, &size);
+  if (child_ == 0) {
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    setenv("TERM", "xterm-256color", 1);
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
+    _exit(127);
+  }
+  if (child_ > 0) reader_ = std::thread(&LockRun::read_screen, this);
+}
+
+LockRun::~LockRun() {
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  // The reader ends when the last holder of the terminal's other side is gone.
+  if (reader_.joinable()) reader_.join();
+  if (pty_ >= 0) close(pty_);
+}
+
+void LockRun::read_screen() {
+  char buffer[4096];
+  while (read(pty_, buffer, sizeof buffer) > 0) last_output_ns_ = monotonic_ns();
+}
+
+void LockRun::type(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t n = write(pty_, keys.data(), keys.size());
+    if (n <= 0) return;
+    keys.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void LockRun::settle(int quiet_ms) {
+  const int64_t quiet_ns = int64_t{quiet_ms} * 1'000'000;
+  while (monotonic_ns() - last_output_ns_ < quiet_ns) usleep(5000);
+}
+
+int LockRun::wait_for_exit(int64_t& ended_ns) {
+  int status = 0;
+  const pid_t ended = waitpid(child_, &status, 0);
+  ended_ns = monotonic_ns();
+  if (ended != child_) return -1;
+  child_ = -1;
+  reader_.join();
+  close(pty_);
+  pty_ = -1;
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+}  // namespace sentrik::terminal::testing

@@ -1,0 +1,39 @@
+// The program run on a pseudo-terminal of its own, 80 x 25, as a person at a
+// terminal would run it: keys typed in, the screen read away so that it never
+// blocks, and the moment of its exit taken from the clock.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace sentrik::terminal::testing {
+
+class LockRun {
+ public:
+  // `environment` entries (NAME=value) are added to this process's own.
+  LockRun(const std::vector<std::string>& command, const std::vector<std::string>& environment);
+  ~LockRun();
+
+  void type(std::string_view keys);
+  // Returns once the program has written nothing for `quiet_ms`.
+  void settle(int quiet_ms);
+  // The exit status (128 + signal for a signal) once the program has ended;
+  // `ended_ns` is the clock time at which its end was seen.
+  int wait_for_exit(int64_t& ended_ns);
+
+ private:
+  void read_screen();
+
+  int pty_ = -1;
+  pid_t child_ = -1;
+  std::atomic<int64_t> last_output_ns_;
+  std::thread reader_;
+};
+
+}  // namespace sentrik::terminal::testing
