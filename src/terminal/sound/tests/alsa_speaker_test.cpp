@@ -40,30 +40,38 @@ TEST(AlsaSpeaker, PlaysEachRunOfTonesAsLongAsTheGateWasOpen) {
   std::string why_not;
   auto speaker = AlsaSpeaker::open(why_not);
   ASSERT_NE(speaker, nullptr) << why_not;
+  // One tone, then two that follow each other, as the tone player gives
+  // them; each change's clock time is taken as it is made.
   const int64_t start = monotonic_ns();
-  // One tone, then two that follow each other, as the tone player gives them.
+  int64_t at[4];
   sleep_until(start + 100'000'000);
+  at[0] = monotonic_ns();
   speaker->speaker_on(kToneDivisor);
   sleep_until(start + 100'000'000 + kToneNs);
+  at[1] = monotonic_ns();
   speaker->speaker_off();
   sleep_until(start + 500'000'000);
+  at[2] = monotonic_ns();
   speaker->speaker_on(kToneDivisor);
   sleep_until(start + 500'000'000 + kToneNs);
   speaker->speaker_on(kToneDivisor);
   sleep_until(start + 500'000'000 + 2 * kToneNs);
+  at[3] = monotonic_ns();
   speaker->speaker_off();
   speaker->finish();
 
   const Recording recording = read(home.out());
   const std::vector<Tone> tones = find_tones(recording);
   ASSERT_EQ(tones.size(), 2u);
-  EXPECT_NEAR(testing::seconds(recording, tones[0].length), 0.2472, 0.002);
-  EXPECT_NEAR(testing::seconds(recording, tones[1].length), 2 * 0.2472, 0.002);
-  EXPECT_NEAR(testing::seconds(recording, tones[1].start - tones[0].start), 0.4, 0.002);
+  auto s = [&](size_t samples) { return testing::seconds(recording, samples); };
+  constexpr double kSample = 1.0 / 48000;
+  EXPECT_NEAR(s(tones[0].length), (at[1] - at[0]) / 1e9, 2 * kSample);
+  EXPECT_NEAR(s(tones[1].length), (at[3] - at[2]) / 1e9, 2 * kSample);
+  EXPECT_NEAR(s(tones[1].start - tones[0].start), (at[2] - at[0]) / 1e9, 2 * kSample);
   for (const Tone& tone : tones) EXPECT_NEAR(tone.hz, 799.7, 0.2);
-  // The stream runs about 50 ms ahead of the clock, so it starts with that
-  // much silence before the first 100 ms.
-  EXPECT_NEAR(testing::seconds(recording, tones[0].start), 0.15, 0.005);
+  // The stream runs 50 ms ahead of the clock: it starts with that much
+  // silence before the first change.
+  EXPECT_GE(s(tones[0].start), 0.150);
 }
 
 TEST(AlsaSpeaker, FinishKeepsTheToneThatIsStillInTheStream) {
@@ -71,15 +79,16 @@ TEST(AlsaSpeaker, FinishKeepsTheToneThatIsStillInTheStream) {
   std::string why_not;
   auto speaker = AlsaSpeaker::open(why_not);
   ASSERT_NE(speaker, nullptr) << why_not;
-  const int64_t start = monotonic_ns();
+  const int64_t on = monotonic_ns();
   speaker->speaker_on(kToneDivisor);
-  sleep_until(start + kToneNs);
+  sleep_until(on + kToneNs);
+  const int64_t off = monotonic_ns();
   speaker->speaker_off();
   speaker->finish();  // at once: the tone's end is still in the lead
 
   const std::vector<Tone> tones = find_tones(read(home.out()));
   ASSERT_EQ(tones.size(), 1u);
-  EXPECT_NEAR(tones[0].length / 48000.0, 0.2472, 0.002);
+  EXPECT_NEAR(tones[0].length / 48000.0, (off - on) / 1e9, 2.0 / 48000);
 }
 
 TEST(AlsaSpeaker, AMissingDeviceIsNamedWithTheReason) {
