@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,18 @@ LockRun::~LockRun() {
 
 void LockRun::read_screen() {
   char buffer[4096];
-  while (read(pty_, buffer, sizeof buffer) > 0) last_output_ns_ = monotonic_ns();
+  for (;;) {
+    const ssize_t n = read(pty_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    last_output_ns_ = monotonic_ns();
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    output_.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+std::string LockRun::output() {
+  std::lock_guard<std::mutex> lock(output_mutex_);
+  return output_;
 }
 
 void LockRun::type(std::string_view keys) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ class LockRun {
   // The exit status (128 + signal for a signal) once the program has ended;
   // `ended_ns` is the clock time at which its end was seen.
   int wait_for_exit(int64_t& ended_ns);
+  // Every byte the program has written so far.
+  std::string output();
 
  private:
   void read_screen();
@@ -33,6 +36,8 @@ class LockRun {
   int pty_ = -1;
   pid_t child_ = -1;
   std::atomic<int64_t> last_output_ns_;
+  std::mutex output_mutex_;
+  std::string output_;
   std::thread reader_;
 };
 
