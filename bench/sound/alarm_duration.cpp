@@ -12,6 +12,7 @@
 
 #include "terminal/sound/monotonic_clock.h"
 #include "terminal/sound/tests/lock_run.h"
+#include "terminal/sound/tests/temp_dir.h"
 #include "terminal/sound/tests/wav_measure.h"
 
 using sentrik::terminal::monotonic_ns;
@@ -24,10 +25,10 @@ int main(int argc, char** argv) {
   }
   const std::string program = argv[1];
   const int runs = argc > 2 ? std::atoi(argv[2]) : 1;
-  char dir[] = "/tmp/sentrik-bench-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 1;
-  const std::string config = std::string(dir) + "/sentrik.conf";
-  const std::string recording = std::string(dir) + "/rec.wav";
+  const std::string dir = make_temp_dir("sentrik-bench");
+  if (dir.empty()) return 1;
+  const std::string config = dir + "/sentrik.conf";
+  const std::string recording = dir + "/rec.wav";
   const std::string set =
       "'" + program + "' --config '" + config + "' --set-password >/dev/null";
   std::FILE* pipe = popen(set.c_str(), "w");
@@ -79,6 +80,6 @@ int main(int argc, char** argv) {
   }
   unlink(config.c_str());
   unlink(recording.c_str());
-  rmdir(dir);
+  rmdir(dir.c_str());
   return 0;
 }

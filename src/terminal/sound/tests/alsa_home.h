@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "terminal/sound/tests/temp_dir.h"
+
 namespace sentrik::terminal::testing {
 
 class AlsaHome {
@@ -18,9 +20,8 @@ class AlsaHome {
   enum class Device { kFilePlugin, kMissingCard };
 
   explicit AlsaHome(Device device) {
-    char dir[] = "/tmp/sentrik-alsa-XXXXXX";
-    if (mkdtemp(dir) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    dir_ = dir;
+    dir_ = make_temp_dir("sentrik-alsa");
+    if (dir_.empty()) ADD_FAILURE() << "cannot make a temporary folder";
     out_ = dir_ + "/out.wav";
     std::ofstream rc(dir_ + "/.asoundrc");
     if (device == Device::kFilePlugin) {

@@ -12,6 +12,7 @@
 #include "terminal/sound/alsa_speaker.h"
 #include "terminal/sound/speaker_fanout.h"
 #include "terminal/sound/tests/alsa_home.h"
+#include "terminal/sound/tests/temp_dir.h"
 
 namespace sentrik::terminal {
 namespace {
@@ -110,9 +111,9 @@ TEST_F(SoundChoiceTest, ABackendAskedForByNameThatIsMissingRefusesTheStart) {
 }
 
 TEST_F(SoundChoiceTest, TheRecordingRunsBesideTheOutputHeard) {
-  char dir[] = "/tmp/sentrik-choice-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/rec.wav";
+  const std::string dir = testing::make_temp_dir("sentrik-choice");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/rec.wav";
   auto output = open(SoundMode::kOff, path);
   EXPECT_NE(dynamic_cast<SpeakerFanout*>(output.get()), nullptr);
   EXPECT_EQ(made_, std::vector<std::string>{"off"});
@@ -120,10 +121,10 @@ TEST_F(SoundChoiceTest, TheRecordingRunsBesideTheOutputHeard) {
   EXPECT_EQ(access(path.c_str(), R_OK), 0);
   unlink(path.c_str());
 
-  EXPECT_EQ(open(SoundMode::kBell, std::string(dir) + "/no-such-dir/rec.wav"), nullptr);
-  EXPECT_EQ(refusal_, "--sound-file: cannot create " + std::string(dir) +
+  EXPECT_EQ(open(SoundMode::kBell, dir + "/no-such-dir/rec.wav"), nullptr);
+  EXPECT_EQ(refusal_, "--sound-file: cannot create " + dir +
                           "/no-such-dir/rec.wav: No such file or directory");
-  rmdir(dir);
+  rmdir(dir.c_str());
 }
 
 }  // namespace

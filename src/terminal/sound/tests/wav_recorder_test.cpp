@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "terminal/sound/tests/temp_dir.h"
 #include "terminal/sound/tests/wav_measure.h"
 
 namespace sentrik::terminal {
@@ -24,9 +25,8 @@ constexpr int64_t kMs = 1'000'000;
 class WavRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/sentrik-wav-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = testing::make_temp_dir("sentrik-wav");
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/rec.wav";
   }
   void TearDown() override {
