@@ -1,0 +1,123 @@
+#include "console/speaker_tone.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "sim/simulated_pc.h"
+
+namespace sentrik {
+namespace {
+
+using sim::Event;
+constexpr uint64_t kTick = SpeakerTone::kToneTickDivisor;
+constexpr uint64_t kTone = SpeakerTone::kToneTicks * kTick;
+
+struct SpeakerToneTest : ::testing::Test {
+  sim::SimulatedPc pc;
+  SpeakerTone tone{pc};
+  void SetUp() override {
+    pc.take_over();
+    tone.install();
+    pc.type_at(100 * kTone, 'x');  // keeps the idle PC's clock going past the tones
+  }
+  uint64_t count(Event e) const { return pc.log_of(e).size(); }
+};
+
+TEST_F(SpeakerToneTest, OneBeepIs144TicksAt1492ThenSilenceAndTheSystemRate) {
+  tone.beep();
+  const uint64_t start = pc.now();
+  tone.wait_for_silence();
+  EXPECT_EQ(pc.now(), start + kTone);
+
+  const auto on = pc.log_of(Event::kSpeakerOn);
+  const auto off = pc.log_of(Event::kSpeakerOff);
+  ASSERT_EQ(on.size(), 1u);
+  ASSERT_EQ(off.size(), 1u);
+  EXPECT_EQ(on[0].value, 1492u);
+  EXPECT_EQ(on[0].time, start);
+  EXPECT_EQ(off[0].time, start + kTone);
+
+  const auto divisors = pc.log_of(Event::kTimerDivisor);
+  ASSERT_EQ(divisors.size(), 2u);
+  EXPECT_EQ(divisors[0].value, 2048u);
+  EXPECT_EQ(divisors[0].time, start);
+  EXPECT_EQ(divisors[1].value, 65536u);
+  EXPECT_EQ(divisors[1].time, start + kTone);
+
+  // 144 ticks one tone tick apart; every 32nd of them goes on to the system.
+  const auto ticks = pc.log_of(Event::kTick);
+  ASSERT_EQ(ticks.size(), 144u);
+  for (size_t i = 0; i < ticks.size(); ++i) ASSERT_EQ(ticks[i].time, start + (i + 1) * kTick);
+  std::vector<uint64_t> passed;
+  for (const auto& e : pc.log_of(Event::kTickPassedOn)) passed.push_back(e.time);
+  EXPECT_EQ(passed, (std::vector<uint64_t>{start + 32 * kTick, start + 64 * kTick,
+                                           start + 96 * kTick, start + 128 * kTick}));
+  EXPECT_TRUE(pc.faults().empty());
+}
+
+TEST_F(SpeakerToneTest, IdleTicksAllGoOnToTheSystem) {
+  pc.type_at(0, 'a');  // nothing to wait for yet; let the idle clock run
+  pc.take_key();
+  tone.beep();
+  tone.wait_for_silence();
+  const uint64_t idle_from = pc.now();
+  while (!pc.key_waiting()) pc.wait();
+  const auto passed = pc.log_of(Event::kTickPassedOn);
+  const auto idle_passed = std::count_if(passed.begin(), passed.end(), [&](const sim::LogEntry& e) {
+    return e.time > idle_from;
+  });
+  EXPECT_EQ(static_cast<uint64_t>(idle_passed), (pc.now() - idle_from) / 65536);
+}
+
+TEST_F(SpeakerToneTest, FiftyOneBeepsSoundAsOneToneAndThe34thWaitsForTheFirstToEnd) {
+  std::vector<uint64_t> returned_at;
+  for (int i = 0; i < 51; ++i) {
+    tone.beep();
+    returned_at.push_back(pc.now());
+  }
+  tone.wait_for_silence();
+  for (int i = 0; i < 33; ++i) EXPECT_EQ(returned_at[i], 0u) << "beep " << i + 1;
+  for (int i = 33; i < 51; ++i) EXPECT_EQ(returned_at[i], (i - 32) * kTone) << "beep " << i + 1;
+  EXPECT_EQ(count(Event::kSpeakerOn), 1u);
+  ASSERT_EQ(count(Event::kSpeakerOff), 1u);
+  EXPECT_EQ(pc.log_of(Event::kSpeakerOff)[0].time, 51 * kTone);
+  EXPECT_EQ(pc.now(), 51 * kTone);
+  EXPECT_EQ(count(Event::kTick), 51u * 144u);
+  EXPECT_TRUE(pc.faults().empty());
+}
+
+TEST_F(SpeakerToneTest, ABeepAfterSilenceStartsThePlayerAgain) {
+  tone.beep();
+  tone.wait_for_silence();
+  const uint64_t second = pc.now() + 5 * kTone;
+  pc.type_at(second, 'y');
+  while (!pc.key_waiting()) pc.wait();
+  ASSERT_EQ(pc.now(), second);
+  tone.beep();
+  tone.wait_for_silence();
+  const auto on = pc.log_of(Event::kSpeakerOn);
+  const auto off = pc.log_of(Event::kSpeakerOff);
+  ASSERT_EQ(on.size(), 2u);
+  ASSERT_EQ(off.size(), 2u);
+  EXPECT_EQ(on[1].time, second);
+  EXPECT_EQ(off[1].time, second + kTone);
+}
+
+TEST_F(SpeakerToneTest, RemoveSilencesAndGivesTheTickBack) {
+  tone.beep();
+  tone.remove();
+  EXPECT_FALSE(pc.speaker_sounding());
+  EXPECT_EQ(pc.timer_divisor(), 65536u);
+  pc.hand_back();
+  EXPECT_TRUE(pc.faults().empty());
+}
+
+TEST_F(SpeakerToneTest, WaitForSilenceWithNothingQueuedReturnsAtOnce) {
+  tone.wait_for_silence();
+  EXPECT_EQ(pc.now(), 0u);
+}
+
+}  // namespace
+}  // namespace sentrik
