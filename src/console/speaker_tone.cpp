@@ -39,7 +39,13 @@ void SpeakerTone::beep() {
 }
 
 void SpeakerTone::wait_for_silence() {
-  while (playing_) pc_.wait();
+  for (;;) {
+    pc_.hold_ticks();  // where the tick runs on another thread, read it in step
+    const bool playing = playing_;
+    pc_.release_ticks();
+    if (!playing) return;
+    pc_.wait();
+  }
 }
 
 // Ticks are held: the tone is counted from this moment, one tone tick later

@@ -1,6 +1,7 @@
 #include "sim/simulated_pc.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace sentrik::sim {
