@@ -124,6 +124,7 @@ expect_terminal_as_before() {
 expect_no_secret() {
   local text
   text=$(cat "$WORK"/run*/raw | LC_ALL=C sed -E 's/\x1b\[[0-9;?>]*[ -\/]*[@-~]//g; s/\x1b[()][0-9A-Za-z]//g; s/\x1b[^[]//g')
+  text=${text//"$WORK"/}  # file names in messages hold random letters
   local secret
   for secret in "$PASSWORD" "$WRONG"; do
     [[ "$text" != *"$secret"* ]] || fail "'$secret' was written to the terminal"
