@@ -120,13 +120,19 @@ void TerminalPc::take_signals() {
   }
 }
 
+void TerminalPc::ring_bell_if_due() {
+  if (!bell_.take()) return;
+  screen_.ring_bell();
+  ++bells_rung_;
+}
+
 void TerminalPc::wait() {
-  if (bell_.take()) screen_.ring_bell();
+  ring_bell_if_due();
   screen_.update();
   // ncurses may hold bytes it has already read; they would not wake a poll.
   if (key_waiting()) return;
   pollfd fds[3] = {
-      {STDIN_FILENO, POLLIN, 0},
+      {screen_.input_fd(), POLLIN, 0},
       {wake_fd_, POLLIN, 0},
       {signals_.fd, POLLIN, 0},
   };
@@ -153,7 +159,7 @@ void TerminalPc::hand_back() {
   ticks_.stop();
   ticks_.set_divisor(kSystemTimerDivisor);
   speaker_.finish();
-  if (bell_.take()) screen_.ring_bell();
+  ring_bell_if_due();
   screen_.update();
   screen_.show_cursor(true);
 }

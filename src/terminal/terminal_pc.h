@@ -63,12 +63,14 @@ class TerminalPc final : public Pc, private TickSink {
 
   uint64_t ticks_delivered() const { return ticks_.ticks_run(); }
   uint64_t ticks_passed_on() const { return ticks_passed_on_.load(); }
+  uint64_t bells_rung() const { return bells_rung_; }
 
  private:
   void on_tick(uint32_t divisor) override;
   void read_keys();
   void redraw();
   void take_signals();
+  void ring_bell_if_due();  // on the lock's thread, between screen updates
 
   TerminalScreen& screen_;
   SpeakerOutput& speaker_;
@@ -80,6 +82,7 @@ class TerminalPc final : public Pc, private TickSink {
   Cell video_[kScreenRows][kScreenColumns];
   KeyQueue keys_;
   bool terminal_gone_ = false;
+  uint64_t bells_rung_ = 0;
 
   // Set by the lock's thread with ticks held, read by the tick thread.
   TickHandler handler_ = nullptr;

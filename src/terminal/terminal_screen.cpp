@@ -129,6 +129,8 @@ void TerminalScreen::resize() {
   clear_to_black();
 }
 
+int TerminalScreen::input_fd() const { return screen_ != nullptr ? STDIN_FILENO : -1; }
+
 std::optional<int> TerminalScreen::read_key() {
   if (screen_ == nullptr) return std::nullopt;
   const int key = wgetch(stdscr);

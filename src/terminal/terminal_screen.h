@@ -40,6 +40,8 @@ class TerminalScreen {
 
   // A key byte or ncurses keypad code, or nothing when none is waiting.
   std::optional<int> read_key();
+  // What becomes readable when a key comes; -1 while not open.
+  int input_fd() const;
 
  private:
   short pair_for(int16_t foreground, int16_t background);

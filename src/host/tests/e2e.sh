@@ -160,6 +160,25 @@ case_notice_wrong_right() {
   expect_no_secret
 }
 
+# --sound bell: one BEL for each run of tones, written between screen updates.
+case_bell() {
+  make_settings
+  start_lock --sound bell
+  wait_for_prompt
+  type_text "$WRONG"
+  press Enter
+  wait_for '[[ $(cursor) == 13,2 ]]' "a fresh notice screen"
+  sleep 0.5
+  type_text "$PASSWORD"
+  press Enter
+  [[ $(exit_status) == 0 ]] || fail "status $(cat "$RUN/status")"
+  local bells
+  bells=$(tr -cd '\a' < "$RUN/raw" | wc -c)
+  ((bells == 2)) || fail "$bells BEL bytes for two tones"
+  # A BEL inside a control sequence would break it: each stands between sequences.
+  ! LC_ALL=C grep -qaP '\x1b(\[[0-?]*[ -/]*)?\x07' "$RUN/raw" || fail "a BEL inside an escape sequence"
+}
+
 case_five_wrong_alarm() {
   make_settings
   start_lock --sound off
