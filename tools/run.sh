@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_packages.sh >&2
+echo "building build/sentrik (the first build takes a minute)" >&2
 cmake --preset default >/dev/null
 cmake --build --preset default --target sentrik >/dev/null
 exec build/sentrik "$@"

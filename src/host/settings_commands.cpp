@@ -19,6 +19,7 @@ int set_password(const std::string& path) {
   if (const std::optional<std::string> why = unmatchable_reason(password.view())) {
     return refuse("this password could never unlock: " + *why + "; nothing was changed");
   }
+  const bool quoted = needs_quotes(password.view());
   const std::optional<std::string> hash = hash_password(password.view());
   password.wipe();
   if (!hash) return refuse("not enough memory to hash the password; nothing was changed");
@@ -26,6 +27,10 @@ int set_password(const std::string& path) {
     return refuse(error);
   }
   std::fprintf(stderr, "sentrik: the lock password is set (in %s)\n", path.c_str());
+  if (quoted) {
+    std::fputs("sentrik: it starts with a blank or holds a comma: at the prompt, type it "
+               "between double quotes\n", stderr);
+  }
   return kExitUnlocked;
 }
 
