@@ -16,6 +16,7 @@ WRONG='ZQ&%^~'
 
 cleanup() {
   "${T[@]}" kill-server 2>/dev/null || true
+  tmux -L "$SOCKET-inner" kill-server 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -135,6 +136,18 @@ expect_no_secret() {
   [[ -s "$WORK/all-screens" ]] || fail "no screen was kept to search"
 }
 
+lock_pid() {  # of the one sentrik that runs with this test's settings file
+  local cmdline
+  for cmdline in /proc/[0-9]*/cmdline; do
+    if [[ $(tr '\0' '\n' < "$cmdline" 2>/dev/null | head -3 | tr '\n' ' ') == "$SENTRIK --config $CONF " ]]; then
+      cmdline=${cmdline#/proc/}
+      echo "${cmdline%/cmdline}"
+      return
+    fi
+  done
+  echo none
+}
+
 voluntary_switches() {  # of every thread of the program
   cat /proc/"$PID"/task/*/status | awk '/ctxt_switches/ { n += $2 } END { print n }'
 }
@@ -247,6 +260,11 @@ case_signals_restore() {
     [[ $(exit_status) == "$expected" ]] || fail "SIG$signal gave status $(cat "$RUN/status")"
     expect_terminal_as_before
   done
+  # The terminal going away ends the lock too, instead of leaving it spinning.
+  start_lock --sound off
+  wait_for_prompt
+  "${T[@]}" kill-window -t "$PANE"
+  wait_for "! kill -0 $PID 2>/dev/null" "the lock to end with its terminal" 5
   # Ctrl+C and friends arrive as signals too when sent to the process.
   start_lock --sound off
   wait_for_prompt
@@ -296,6 +314,8 @@ case_idle_without_wakeups() {
   sleep 1
   after=$(voluntary_switches)
   echo "idle: $((after - before)) context switches in 1 s"
+  grep -Eq '^Max core file size +0 +0 ' /proc/"$PID"/limits || fail "core dumps are allowed"
+  grep -Eq '^VmLck:[[:space:]]+[1-9]' /proc/"$PID"/status || fail "no memory is locked"
   ((after - before <= 1)) || fail "$((after - before)) context switches in 1 s while idle"
   # After a wrong password's tone the ticks stop again.
   type_text "$WRONG"
@@ -356,6 +376,33 @@ case_utf8_owner() {
   wait_for_prompt
   expect_notice 'Caf? ?'
   kill -TERM "$PID"
+}
+
+# The README's tmux lock-command: the lock runs in the client's terminal and
+# tmux unlocks only after the right password, even after an alarm or a kill.
+case_tmux_lock_command() {
+  make_settings
+  local inner=(tmux -L "$SOCKET-inner" -f /dev/null)
+  "${inner[@]}" new-session -d -s inner "echo INNER-SHELL; exec sleep 1000"
+  "${inner[@]}" set -g lock-command \
+    "sh -c 'until $(printf %q "$SENTRIK") --config $(printf %q "$CONF") --sound off; do sleep 1; done'"
+  RUN=$WORK/outer
+  "${T[@]}" new-session -d -s e2e -x 80 -y 25 "$(printf '%q ' "${inner[@]}") attach -t inner"
+  PANE=e2e:0
+  wait_for 'screen | grep -q INNER-SHELL' "the inner tmux"
+  "${inner[@]}" lock-client -t "$("${inner[@]}" list-clients -F '#{client_name}' | head -1)"
+  wait_for_prompt
+  expect_notice
+  local first
+  first=$(lock_pid)
+  kill -TERM "$first"
+  wait_for '[[ $(lock_pid) =~ ^[0-9]+$ && $(lock_pid) != "$first" ]]' "a new lock after the kill"
+  wait_for_prompt
+  ! screen | grep -q INNER-SHELL || fail "tmux unlocked after a kill"
+  type_text "$PASSWORD"
+  press Enter
+  wait_for 'screen | grep -q INNER-SHELL' "tmux to unlock"
+  "${inner[@]}" kill-server
 }
 
 # Each refusal: status 2, its message, and not one escape sequence written.
