@@ -139,7 +139,7 @@ expect_no_secret() {
 lock_pid() {  # of the one sentrik that runs with this test's settings file
   local cmdline
   for cmdline in /proc/[0-9]*/cmdline; do
-    if [[ $(tr '\0' '\n' < "$cmdline" 2>/dev/null | head -3 | tr '\n' ' ') == "$SENTRIK --config $CONF " ]]; then
+    if [[ $(tr '\0' '\n' 2>/dev/null < "$cmdline" | head -3 | tr '\n' ' ') == "$SENTRIK --config $CONF " ]]; then
       cmdline=${cmdline#/proc/}
       echo "${cmdline%/cmdline}"
       return
@@ -384,8 +384,9 @@ case_tmux_lock_command() {
   make_settings
   local inner=(tmux -L "$SOCKET-inner" -f /dev/null)
   "${inner[@]}" new-session -d -s inner "echo INNER-SHELL; exec sleep 1000"
-  "${inner[@]}" set -g lock-command \
-    "sh -c 'until $(printf %q "$SENTRIK") --config $(printf %q "$CONF") --sound off; do sleep 1; done'"
+  # The README's line, with this build's program and settings.
+  printf '%s\n' "set -g lock-command \"sh -c 'trap \\\"\\\" INT QUIT TSTP; until $SENTRIK --config $CONF --sound off; do sleep 1; done'\"" > "$WORK/tmux.conf"
+  "${inner[@]}" source-file "$WORK/tmux.conf"
   RUN=$WORK/outer
   "${T[@]}" new-session -d -s e2e -x 80 -y 25 "$(printf '%q ' "${inner[@]}") attach -t inner"
   PANE=e2e:0
@@ -396,6 +397,8 @@ case_tmux_lock_command() {
   local first
   first=$(lock_pid)
   kill -TERM "$first"
+  sleep 0.2
+  press C-c  # between two runs of the lock
   wait_for '[[ $(lock_pid) =~ ^[0-9]+$ && $(lock_pid) != "$first" ]]' "a new lock after the kill"
   wait_for_prompt
   ! screen | grep -q INNER-SHELL || fail "tmux unlocked after a kill"
