@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,11 +34,17 @@ TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, TerminalB
   for (auto& row : video_) {
     for (Cell& cell : row) cell = kBlank;
   }
+  // Video memory holds the hidden entry and the queue its keys: keep both out
+  // of swap. Best effort: without the right to lock memory the lock still runs.
+  locked_ = mlock(this, sizeof *this) == 0;
 }
 
 TerminalPc::~TerminalPc() {
   ticks_.stop();
   ::close(wake_fd_);
+  volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(&video_);
+  for (size_t i = 0; i < sizeof video_; ++i) bytes[i] = 0;
+  if (locked_) munlock(this, sizeof *this);
 }
 
 void TerminalPc::store_cell(uint8_t row, uint8_t column, Cell cell) {

@@ -82,6 +82,7 @@ class TerminalPc final : public Pc, private TickSink {
   Cell video_[kScreenRows][kScreenColumns];
   KeyQueue keys_;
   bool terminal_gone_ = false;
+  bool locked_ = false;  // in memory that is never swapped out
   uint64_t bells_rung_ = 0;
 
   // Set by the lock's thread with ticks held, read by the tick thread.
