@@ -7,7 +7,7 @@ set -euo pipefail
 SENTRIK=$(realpath "$1")
 CASE=$2
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/sentrik-e2e.XXXXXX")
+WORK=$(mktemp -d -t sentrik-e2e.XXXXXX)
 SOCKET="sentrik-e2e-$CASE-$$"
 T=(tmux -u -L "$SOCKET" -f /dev/null)
 CONF=$WORK/sentrik.conf

@@ -3,7 +3,7 @@
 # a Debian package that holds both. Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/sentrik-install.XXXXXX")
+work=$(mktemp -d -t sentrik-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/usr" >/dev/null
