@@ -1,0 +1,116 @@
+#include "host/cli.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace sentrik::host {
+
+namespace {
+
+struct Parser {
+  int argc;
+  const char* const* argv;
+  int next = 1;
+  Options options;
+  bool action_given = false;
+  std::string error;
+
+  // The value of an option given as "--name VALUE" or "--name=VALUE".
+  std::optional<std::string> value(std::string_view arg, std::string_view name) {
+    if (arg.size() > name.size() && arg[name.size()] == '=') {
+      return std::string(arg.substr(name.size() + 1));
+    }
+    if (next >= argc) {
+      error = std::string(name) + " needs a value";
+      return std::nullopt;
+    }
+    return std::string(argv[next++]);
+  }
+
+  static bool is(std::string_view arg, std::string_view name) {
+    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                           arg[name.size()] == '=');
+  }
+
+  bool set_action(Action action, std::string_view arg) {
+    if (action_given && options.action != action) {
+      error = std::string(arg) + " cannot be combined with another action";
+      return false;
+    }
+    action_given = true;
+    options.action = action;
+    return true;
+  }
+
+  bool parse() {
+    while (next < argc) {
+      const std::string_view arg = argv[next++];
+      if (arg == "--help" || arg == "-h") {
+        if (!set_action(Action::kHelp, arg)) return false;
+      } else if (arg == "--version" || arg == "-V") {
+        if (!set_action(Action::kVersion, arg)) return false;
+      } else if (arg == "--set-password") {
+        if (!set_action(Action::kSetPassword, arg)) return false;
+      } else if (is(arg, "--set-owner")) {
+        if (!set_action(Action::kSetOwner, "--set-owner")) return false;
+        std::optional<std::string> label = value(arg, "--set-owner");
+        if (!label) return false;
+        options.owner = *label;
+      } else if (is(arg, "--config")) {
+        std::optional<std::string> file = value(arg, "--config");
+        if (!file) return false;
+        if (file->empty()) {
+          error = "--config needs a file name";
+          return false;
+        }
+        options.config = *file;
+      } else if (is(arg, "--sound")) {
+        std::optional<std::string> mode = value(arg, "--sound");
+        if (!mode) return false;
+        options.sound = *mode;
+      } else {
+        error = "unknown argument '" + std::string(arg) + "'";
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
+  Parser parser{argc, argv, 1, Options{}, false, ""};
+  if (!parser.parse()) return {std::nullopt, parser.error};
+  return {parser.options, ""};
+}
+
+const char* usage_text() {
+  return "Usage: sentrik [--config FILE] [--sound MODE]\n"
+         "       sentrik [--config FILE] --set-password\n"
+         "       sentrik [--config FILE] --set-owner LABEL\n"
+         "       sentrik --help | --version\n"
+         "\n"
+         "Locks this terminal until the password is typed. After five wrong\n"
+         "passwords the intruder alarm runs and the lock ends with status 1.\n"
+         "\n"
+         "  --set-password    choose the lock password: asked twice, hidden, on a\n"
+         "                    terminal; the first line of standard input otherwise\n"
+         "  --set-owner LABEL the name in the greeting (at most 55 characters of the\n"
+         "                    PC character set); the login name when not set\n"
+         "  --config FILE     the settings file (also: SENTRIK_CONFIG); by default\n"
+         "                    $XDG_CONFIG_HOME/sentrik/sentrik.conf, that is\n"
+         "                    ~/.config/sentrik/sentrik.conf\n"
+         "  --sound MODE      auto, console, alsa, bell or off (silence; the same\n"
+         "                    timing); auto by default\n"
+         "  --help, --version\n"
+         "\n"
+         "At the prompt, blanks before the password are skipped and a comma ends it.\n"
+         "A password that starts with a blank or holds a comma is typed between\n"
+         "double quotes, like \"  a, b\". Only printable ASCII can be typed.\n"
+         "\n"
+         "Exit status: 0 after the right password, 1 after the intruder alarm,\n"
+         "2 when sentrik refuses to start, 128+N when ended by signal N.\n";
+}
+
+}  // namespace sentrik::host

@@ -1,0 +1,28 @@
+// The command line: what the user asked for, or why it makes no sense.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace sentrik::host {
+
+enum class Action { kLock, kSetPassword, kSetOwner, kHelp, kVersion };
+
+struct Options {
+  Action action = Action::kLock;
+  std::optional<std::string> config;  // --config FILE
+  std::string owner;                  // --set-owner LABEL
+  std::string sound = "auto";         // --sound MODE
+};
+
+struct ParsedCommandLine {
+  std::optional<Options> options;
+  std::string error;  // when there are no options
+};
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+// The text of --help.
+const char* usage_text();
+
+}  // namespace sentrik::host

@@ -1,0 +1,16 @@
+// How sentrik ends, for whatever started it.
+#pragma once
+
+#include <string>
+
+namespace sentrik::host {
+
+constexpr int kExitUnlocked = 0;  // the right password; also a setting stored
+constexpr int kExitAlarm = 1;     // the intruder alarm ran: not a success
+constexpr int kExitRefused = 2;   // refused to start; nothing was shown or changed
+constexpr int kExitSignalBase = 128;  // plus the number of the signal that ended it
+
+// Writes "sentrik: MESSAGE" on standard error and gives kExitRefused.
+int refuse(const std::string& message);
+
+}  // namespace sentrik::host

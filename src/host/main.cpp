@@ -1,0 +1,55 @@
+// sentrik: locks this terminal until the password is typed.
+#include <sodium.h>
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+
+#include "host/cli.h"
+#include "host/config_path.h"
+#include "host/exit_status.h"
+#include "host/hygiene.h"
+#include "host/lock_command.h"
+#include "host/settings_commands.h"
+
+namespace sentrik::host {
+namespace {
+
+int run(int argc, char** argv) {
+  const ParsedCommandLine command_line = parse_command_line(argc, argv);
+  if (!command_line.options) return refuse(command_line.error + "; see: sentrik --help");
+  const Options& options = *command_line.options;
+
+  if (options.action == Action::kHelp) {
+    std::fputs(usage_text(), stdout);
+    return kExitUnlocked;
+  }
+  if (options.action == Action::kVersion) {
+    std::puts("sentrik " SENTRIK_VERSION);
+    return kExitUnlocked;
+  }
+
+  if (sodium_init() < 0) return refuse("could not start libsodium, which checks the password");
+  const ConfigPath config = config_path(options.config);
+  if (config.path.empty()) return refuse(config.error);
+
+  switch (options.action) {
+    case Action::kSetPassword: return set_password(config.path);
+    case Action::kSetOwner: return set_owner(config.path, options.owner);
+    default: return lock_terminal(config.path, options.sound);
+  }
+}
+
+}  // namespace
+}  // namespace sentrik::host
+
+int main(int argc, char** argv) {
+  sentrik::host::forbid_core_dumps();
+  std::setlocale(LC_ALL, "");
+  try {
+    return sentrik::host::run(argc, argv);
+  } catch (const std::exception& e) {
+    // The terminal was given back as the stack unwound.
+    return sentrik::host::refuse(std::string("stopped: ") + e.what());
+  }
+}

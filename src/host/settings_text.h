@@ -1,0 +1,31 @@
+// The settings file's text: "key = value" lines, comments starting with '#'.
+// Parsing and rewriting only; reading and writing the file are elsewhere.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sentrik::host {
+
+constexpr std::string_view kOwnerKey = "owner";
+constexpr std::string_view kPasswordKey = "password";
+
+struct SettingsValues {
+  std::optional<std::string> owner;     // as written: UTF-8
+  std::optional<std::string> password;  // as written: a hash string
+};
+
+struct ParsedSettings {
+  std::optional<SettingsValues> values;
+  int error_line = 0;  // 1-based, when there are no values
+  std::string error;
+};
+
+ParsedSettings parse_settings(std::string_view text);
+
+// `text` with `key` set to `value`: its line replaced in place, comments and
+// other lines kept, or a line added at the end.
+std::string with_setting(std::string_view text, std::string_view key, std::string_view value);
+
+}  // namespace sentrik::host

@@ -1,0 +1,48 @@
+#include "host/config_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace sentrik::host {
+namespace {
+
+struct Environment {
+  const char* sentrik_config;
+  const char* xdg_config_home;
+  const char* home;
+};
+
+void set(const char* name, const char* value) {
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+TEST(ConfigPath, CommandLineThenEnvironmentThenXdgThenHome) {
+  const struct {
+    Environment environment;
+    std::optional<std::string> flag;
+    const char* expected;
+  } cases[] = {
+      {{"/env.conf", "/xdg", "/home/ann"}, "given.conf", "given.conf"},
+      {{"/env.conf", "/xdg", "/home/ann"}, std::nullopt, "/env.conf"},
+      {{"", "/xdg", "/home/ann"}, std::nullopt, "/xdg/sentrik/sentrik.conf"},
+      {{nullptr, nullptr, "/home/ann"}, std::nullopt, "/home/ann/.config/sentrik/sentrik.conf"},
+      // A relative XDG_CONFIG_HOME is not to be used.
+      {{nullptr, "relative", "/home/ann"}, std::nullopt, "/home/ann/.config/sentrik/sentrik.conf"},
+  };
+  for (const auto& c : cases) {
+    set("SENTRIK_CONFIG", c.environment.sentrik_config);
+    set("XDG_CONFIG_HOME", c.environment.xdg_config_home);
+    set("HOME", c.environment.home);
+    const ConfigPath path = config_path(c.flag);
+    EXPECT_EQ(path.path, c.expected);
+    EXPECT_EQ(path.error, "");
+  }
+}
+
+}  // namespace
+}  // namespace sentrik::host

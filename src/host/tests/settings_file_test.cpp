@@ -1,0 +1,112 @@
+#include "host/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace sentrik::host {
+namespace {
+
+struct SettingsFileTest : testing::Test {
+  std::string folder;
+  std::string path;
+
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "sentrik-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    path = folder + "/deeper/sentrik.conf";
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+  void write(const std::string& text, mode_t mode) {
+    mkdir((folder + "/deeper").c_str(), 0700);
+    std::ofstream(path) << text;
+    chmod(path.c_str(), mode);
+  }
+  std::string read() {
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+  }
+  mode_t mode() {
+    struct stat st;
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+};
+
+TEST_F(SettingsFileTest, AMissingFileIsNotAnError) {
+  EXPECT_EQ(load_settings(path).status, LoadedSettings::Status::kMissing);
+}
+
+TEST_F(SettingsFileTest, StoringMakesTheFolderAndAPrivateFile) {
+  ASSERT_EQ(store_setting(path, kOwnerKey, "Ann"), "");
+  EXPECT_EQ(mode(), 0600u);
+  ASSERT_EQ(store_setting(path, kPasswordKey, "$argon2id$hash"), "");
+  const LoadedSettings loaded = load_settings(path);
+  ASSERT_EQ(loaded.status, LoadedSettings::Status::kLoaded) << loaded.error;
+  EXPECT_EQ(loaded.values.owner, "Ann");
+  EXPECT_EQ(loaded.values.password, "$argon2id$hash");
+  struct stat st;
+  stat((folder + "/deeper").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(SettingsFileTest, StoringKeepsCommentsAndLeavesNoTemporaryFile) {
+  write("# my lock\nowner = Ann\n", 0600);
+  ASSERT_EQ(store_setting(path, kOwnerKey, "Bo"), "");
+  EXPECT_EQ(read(), "# my lock\nowner = Bo\n");
+  EXPECT_EQ(std::system(("test $(ls -A '" + folder + "/deeper' | wc -l) -eq 1").c_str()), 0);
+}
+
+TEST_F(SettingsFileTest, RefusesAFileOthersCanChange) {
+  for (mode_t unsafe : {0620, 0602, 0666}) {
+    write("owner = Ann\n", unsafe);
+    const LoadedSettings loaded = load_settings(path);
+    EXPECT_EQ(loaded.status, LoadedSettings::Status::kRefused) << std::oct << unsafe;
+    EXPECT_NE(loaded.error.find("chmod 600 " + path), std::string::npos) << loaded.error;
+  }
+  // Storing a setting writes a new file of mode 0600, which mends it.
+  ASSERT_EQ(store_setting(path, kOwnerKey, "Bo"), "");
+  EXPECT_EQ(mode(), 0600u);
+  EXPECT_EQ(load_settings(path).status, LoadedSettings::Status::kLoaded);
+}
+
+TEST_F(SettingsFileTest, ReadableByOthersIsNoDanger) {
+  write("owner = Ann\n", 0644);  // only a hash is in it
+  EXPECT_EQ(load_settings(path).status, LoadedSettings::Status::kLoaded);
+}
+
+TEST_F(SettingsFileTest, RefusesAFileOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  write("owner = Ann\n", 0600);
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  const LoadedSettings loaded = load_settings(path);
+  EXPECT_EQ(loaded.status, LoadedSettings::Status::kRefused);
+  EXPECT_NE(loaded.error.find("belongs to user id 65534"), std::string::npos) << loaded.error;
+}
+
+TEST_F(SettingsFileTest, AMalformedFileIsRefusedAndNeverOverwritten) {
+  write("owner = Ann\nnonsense\n", 0600);
+  const LoadedSettings loaded = load_settings(path);
+  EXPECT_EQ(loaded.status, LoadedSettings::Status::kRefused);
+  EXPECT_NE(loaded.error.find(path + " is malformed on line 2"), std::string::npos) << loaded.error;
+  const std::string error = store_setting(path, kPasswordKey, "$argon2id$x");
+  EXPECT_NE(error.find("malformed on line 2"), std::string::npos) << error;
+  EXPECT_EQ(read(), "owner = Ann\nnonsense\n");
+}
+
+TEST_F(SettingsFileTest, RefusesAFolderGivenAsTheFile) {
+  mkdir((folder + "/deeper").c_str(), 0700);
+  const LoadedSettings loaded = load_settings(folder + "/deeper");
+  EXPECT_EQ(loaded.status, LoadedSettings::Status::kRefused);
+  EXPECT_NE(loaded.error.find("not a regular file"), std::string::npos) << loaded.error;
+}
+
+}  // namespace
+}  // namespace sentrik::host

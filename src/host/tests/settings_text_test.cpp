@@ -1,0 +1,79 @@
+#include "host/settings_text.h"
+
+#include <gtest/gtest.h>
+
+namespace sentrik::host {
+namespace {
+
+struct GoodCase {
+  const char* text;
+  std::optional<std::string> owner;
+  std::optional<std::string> password;
+};
+
+const GoodCase kGood[] = {
+    {"", std::nullopt, std::nullopt},
+    {"# only a comment\n\n   \n", std::nullopt, std::nullopt},
+    {"owner = Ann\n", "Ann", std::nullopt},
+    {"owner=Ann Smith", "Ann Smith", std::nullopt},  // no final newline
+    {"  owner   =   Room #5  \r\n", "Room #5", std::nullopt},
+    {"owner =\n", "", std::nullopt},
+    {"password = $argon2id$v=19$x\nowner = B\n", "B", "$argon2id$v=19$x"},
+    {"   # indented comment\npassword = a=b\n", std::nullopt, "a=b"},
+};
+
+TEST(SettingsText, ParsesKeyValueLines) {
+  for (const GoodCase& c : kGood) {
+    const ParsedSettings parsed = parse_settings(c.text);
+    ASSERT_TRUE(parsed.values.has_value()) << c.text << ": " << parsed.error;
+    EXPECT_EQ(parsed.values->owner, c.owner) << c.text;
+    EXPECT_EQ(parsed.values->password, c.password) << c.text;
+  }
+}
+
+struct BadCase {
+  const char* text;
+  int line;
+  const char* reason;  // a part of the message
+};
+
+const BadCase kBad[] = {
+    {"owner Ann\n", 1, "expected 'key = value'"},
+    {"# fine\ncolour = red\n", 2, "unknown setting 'colour'"},
+    {"owner = A\nowner = B\n", 2, "owner is set a second time (first on line 1)"},
+    {"password = x\n\npassword = y\n", 3, "password is set a second time"},
+    {"owner = A\n= value\n", 2, "unknown setting ''"},
+};
+
+TEST(SettingsText, RefusesMalformedLinesWithTheirNumber) {
+  for (const BadCase& c : kBad) {
+    const ParsedSettings parsed = parse_settings(c.text);
+    EXPECT_FALSE(parsed.values.has_value()) << c.text;
+    EXPECT_EQ(parsed.error_line, c.line) << c.text;
+    EXPECT_NE(parsed.error.find(c.reason), std::string::npos) << c.text << " gave: " << parsed.error;
+  }
+}
+
+TEST(SettingsText, RefusesANulByte) {
+  const ParsedSettings parsed = parse_settings(std::string_view("owner = A\0B\n", 12));
+  EXPECT_FALSE(parsed.values.has_value());
+  EXPECT_NE(parsed.error.find("NUL"), std::string::npos);
+}
+
+TEST(SettingsText, SettingReplacesItsLineAndKeepsTheRest) {
+  const std::string before = "# mine\nowner = Ann\n\npassword = old\n# end\n";
+  EXPECT_EQ(with_setting(before, "password", "new"), "# mine\nowner = Ann\n\npassword = new\n# end\n");
+  EXPECT_EQ(with_setting("owner = Ann", "password", "h"), "owner = Ann\npassword = h\n");
+  EXPECT_EQ(with_setting("#owner = old\n", "owner", "Bo"), "#owner = old\nowner = Bo\n");
+}
+
+TEST(SettingsText, ANewFileGetsAHeaderThatParses) {
+  const std::string text = with_setting("", "owner", "Ann");
+  EXPECT_EQ(text.rfind("owner = Ann\n"), text.size() - 12);
+  const ParsedSettings parsed = parse_settings(text);
+  ASSERT_TRUE(parsed.values.has_value());
+  EXPECT_EQ(parsed.values->owner, "Ann");
+}
+
+}  // namespace
+}  // namespace sentrik::host

@@ -1,0 +1,41 @@
+#include "terminal/terminal_check.h"
+
+#include <curses.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace sentrik::terminal {
+
+std::optional<std::string> terminal_unusable() {
+  if (!isatty(STDIN_FILENO)) return "standard input is not a terminal; there is nothing to lock";
+  if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal; there is nothing to lock";
+  const char* name = std::getenv("TERM");
+  if (name == nullptr || *name == '\0') return std::string("TERM is not set; the terminal type is unknown");
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    return std::string("the terminal type TERM=") + name + " is not known here (no terminfo entry)";
+  }
+  const bool addressable = cursor_address != nullptr;
+  int height = lines;  // terminfo's size, which setupterm took from the terminal
+  int width = columns;
+  del_curterm(cur_term);
+  if (!addressable) {
+    return std::string("the terminal type TERM=") + name + " cannot place the cursor";
+  }
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    height = size.ws_row;
+    width = size.ws_col;
+  }
+  if (height < kMinRows || width < kMinColumns) {
+    return "the terminal is " + std::to_string(width) + " x " + std::to_string(height) +
+           "; the lock needs at least " + std::to_string(kMinColumns) + " x " +
+           std::to_string(kMinRows);
+  }
+  return std::nullopt;
+}
+
+}  // namespace sentrik::terminal

@@ -1,0 +1,179 @@
+#include "terminal/terminal_pc.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "terminal/key_map.h"
+
+namespace sentrik::terminal {
+
+namespace {
+
+constexpr Cell kBlank{' ', 0x07};
+
+}  // namespace
+
+TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, TerminalBell& bell,
+                       SignalSource signals)
+    : screen_(screen),
+      speaker_(speaker),
+      bell_(bell),
+      signals_(signals),
+      ticks_(*this),
+      wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  if (wake_fd_ < 0) {
+    throw std::system_error(errno, std::generic_category(), "could not make the tick wake-up");
+  }
+  for (auto& row : video_) {
+    for (Cell& cell : row) cell = kBlank;
+  }
+  // Video memory holds the hidden entry and the queue its keys: keep both out
+  // of swap. Best effort: without the right to lock memory the lock still runs.
+  locked_ = mlock(this, sizeof *this) == 0;
+}
+
+TerminalPc::~TerminalPc() {
+  ticks_.stop();
+  ::close(wake_fd_);
+  volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(&video_);
+  for (size_t i = 0; i < sizeof video_; ++i) bytes[i] = 0;
+  if (locked_) munlock(this, sizeof *this);
+}
+
+void TerminalPc::store_cell(uint8_t row, uint8_t column, Cell cell) {
+  if (row >= kScreenRows || column >= kScreenColumns) return;
+  video_[row][column] = cell;
+  screen_.draw(row, column, cell);
+}
+
+Cell TerminalPc::load_cell(uint8_t row, uint8_t column) {
+  if (row >= kScreenRows || column >= kScreenColumns) return kBlank;
+  return video_[row][column];
+}
+
+void TerminalPc::place_cursor(uint8_t row, uint8_t column) { screen_.place_cursor(row, column); }
+
+void TerminalPc::show_cursor(bool visible) {
+  screen_.show_cursor(visible);
+  screen_.update();
+}
+
+void TerminalPc::read_keys() {
+  while (!keys_.full()) {
+    const std::optional<int> key = screen_.read_key();
+    if (!key) return;
+    if (const std::optional<KeyCode> pc = pc_key(*key)) keys_.push(*pc);
+  }
+}
+
+bool TerminalPc::key_waiting() {
+  if (keys_.empty()) read_keys();
+  return !keys_.empty();
+}
+
+KeyCode TerminalPc::take_key() { return keys_.empty() ? 0 : keys_.pop(); }
+
+void TerminalPc::set_timer_divisor(uint32_t divisor) { ticks_.set_divisor(divisor); }
+
+void TerminalPc::set_tick_handler(TickHandler handler, void* context) {
+  handler_ = handler;
+  handler_context_ = context;
+}
+
+void TerminalPc::hold_ticks() { ticks_.hold(); }
+void TerminalPc::release_ticks() { ticks_.release(); }
+
+void TerminalPc::speaker_on(uint16_t divisor) { speaker_.speaker_on(divisor); }
+void TerminalPc::speaker_off() { speaker_.speaker_off(); }
+void TerminalPc::pass_tick_on() { ticks_passed_on_.fetch_add(1); }
+
+void TerminalPc::on_tick(uint32_t divisor) {
+  // The period just passed is heard before the handler changes the speaker.
+  if (divisor != kSystemTimerDivisor) speaker_.tick(divisor);
+  if (handler_ != nullptr) {
+    handler_(handler_context_);
+  } else {
+    pass_tick_on();
+  }
+  const uint64_t one = 1;
+  (void)!write(wake_fd_, &one, sizeof one);
+}
+
+void TerminalPc::redraw() {
+  screen_.resize();
+  for (uint8_t row = 0; row < kScreenRows; ++row) {
+    for (uint8_t column = 0; column < kScreenColumns; ++column) {
+      screen_.draw(row, column, video_[row][column]);
+    }
+  }
+}
+
+void TerminalPc::take_signals() {
+  unsigned char numbers[16];
+  const ssize_t got = read(signals_.fd, numbers, sizeof numbers);
+  for (ssize_t i = 0; i < got; ++i) {
+    if (numbers[i] == SIGWINCH) {
+      redraw();
+    } else {
+      signals_.listener.on_signal(numbers[i]);
+    }
+  }
+}
+
+void TerminalPc::ring_bell_if_due() {
+  if (!bell_.take()) return;
+  screen_.ring_bell();
+  ++bells_rung_;
+}
+
+void TerminalPc::wait() {
+  ring_bell_if_due();
+  screen_.update();
+  // ncurses may hold bytes it has already read; they would not wake a poll.
+  if (key_waiting()) return;
+  pollfd fds[3] = {
+      {screen_.input_fd(), POLLIN, 0},
+      {wake_fd_, POLLIN, 0},
+      {signals_.fd, POLLIN, 0},
+  };
+  // A terminal that has hung up stays readable; it is no longer waited on.
+  if (terminal_gone_) fds[0].fd = -1;
+  if (poll(fds, 3, -1) < 0) return;  // a signal: its byte is read next time
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    terminal_gone_ = true;
+    signals_.listener.on_signal(SIGHUP);
+  }
+  if (fds[1].revents & POLLIN) {
+    uint64_t count;
+    (void)!read(wake_fd_, &count, sizeof count);
+  }
+  if (fds[2].revents & POLLIN) take_signals();
+}
+
+void TerminalPc::take_over() {
+  screen_.show_cursor(false);
+  ticks_.start();
+}
+
+void TerminalPc::hand_back() {
+  ticks_.stop();
+  ticks_.set_divisor(kSystemTimerDivisor);
+  speaker_.finish();
+  ring_bell_if_due();
+  screen_.update();
+  screen_.show_cursor(true);
+}
+
+void TerminalPc::abandon() {
+  ticks_.stop();
+  speaker_.abandon();
+}
+
+}  // namespace sentrik::terminal

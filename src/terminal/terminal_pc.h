@@ -1,0 +1,94 @@
+// The PC over a Linux terminal: video memory drawn through ncurses, keys
+// decoded into PC key codes, a tick thread for the timer, the speaker sent to
+// a SpeakerOutput. The lock's thread does everything but the ticks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "console/pc.h"
+#include "terminal/key_queue.h"
+#include "terminal/speaker_output.h"
+#include "terminal/terminal_bell.h"
+#include "terminal/terminal_screen.h"
+#include "terminal/tick_thread.h"
+
+namespace sentrik::terminal {
+
+// Told of the signals that end a run (the terminal handles a resize itself).
+class SignalListener {
+ public:
+  virtual void on_signal(int signal_number) = 0;
+
+ protected:
+  ~SignalListener() = default;
+};
+
+// Where signals arrive: a file descriptor that a signal handler writes each
+// signal's number to, one byte each.
+struct SignalSource {
+  int fd;
+  SignalListener& listener;
+};
+
+class TerminalPc final : public Pc, private TickSink {
+ public:
+  // `screen` is open; the PC draws on it and never closes it.
+  TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, TerminalBell& bell,
+             SignalSource signals);
+  ~TerminalPc();
+  TerminalPc(const TerminalPc&) = delete;
+  TerminalPc& operator=(const TerminalPc&) = delete;
+
+  void store_cell(uint8_t row, uint8_t column, Cell cell) override;
+  Cell load_cell(uint8_t row, uint8_t column) override;
+  void place_cursor(uint8_t row, uint8_t column) override;
+  void show_cursor(bool visible) override;
+  bool key_waiting() override;
+  KeyCode take_key() override;
+  void set_timer_divisor(uint32_t divisor) override;
+  void set_tick_handler(TickHandler handler, void* context) override;
+  void hold_ticks() override;
+  void release_ticks() override;
+  void speaker_on(uint16_t divisor) override;
+  void speaker_off() override;
+  void pass_tick_on() override;
+  void wait() override;
+  void take_over() override;
+  void hand_back() override;
+
+  // A signal ends the run: sound stops at once and the ticks end. The caller
+  // then gives the terminal back.
+  void abandon();
+
+  uint64_t ticks_delivered() const { return ticks_.ticks_run(); }
+  uint64_t ticks_passed_on() const { return ticks_passed_on_.load(); }
+  uint64_t bells_rung() const { return bells_rung_; }
+
+ private:
+  void on_tick(uint32_t divisor) override;
+  void read_keys();
+  void redraw();
+  void take_signals();
+  void ring_bell_if_due();  // on the lock's thread, between screen updates
+
+  TerminalScreen& screen_;
+  SpeakerOutput& speaker_;
+  TerminalBell& bell_;
+  SignalSource signals_;
+  TickThread ticks_;
+  int wake_fd_;  // an eventfd the tick thread counts up, so no wake-up is lost
+
+  Cell video_[kScreenRows][kScreenColumns];
+  KeyQueue keys_;
+  bool terminal_gone_ = false;
+  bool locked_ = false;  // in memory that is never swapped out
+  uint64_t bells_rung_ = 0;
+
+  // Set by the lock's thread with ticks held, read by the tick thread.
+  TickHandler handler_ = nullptr;
+  void* handler_context_ = nullptr;
+  std::atomic<uint64_t> ticks_passed_on_{0};
+};
+
+}  // namespace sentrik::terminal

@@ -1,0 +1,142 @@
+#include "terminal/terminal_screen.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "terminal/cell_style.h"
+#include "terminal/cp437.h"
+
+namespace sentrik::terminal {
+
+namespace {
+
+// Long enough for the bytes of one escape sequence to arrive together, short
+// enough that a lone Esc is one key at once.
+constexpr int kEscDelayMs = 25;
+
+constexpr int kAnsiBlack = 0;
+constexpr int kAnsiLightGrey = 7;
+
+}  // namespace
+
+TerminalScreen::~TerminalScreen() { close(); }
+
+std::optional<std::string> TerminalScreen::open() {
+  if (screen_ != nullptr) return std::nullopt;
+  unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  set_escdelay(kEscDelayMs);
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    return std::string("could not start the terminal's screen handling for TERM=") +
+           (getenv("TERM") != nullptr ? getenv("TERM") : "(unset)");
+  }
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  meta(stdscr, TRUE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  curs_set(0);
+  if (has_colors() && start_color() == OK) colours_ = COLORS;
+  std::memset(pairs_, 0, sizeof pairs_);
+  next_pair_ = 1;
+  clear_to_black();
+  return std::nullopt;
+}
+
+void TerminalScreen::close() {
+  if (screen_ == nullptr) return;
+  curs_set(1);
+  endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+}
+
+short TerminalScreen::pair_for(int16_t foreground, int16_t background) {
+  if (colours_ == 0) return 0;
+  short& pair = pairs_[foreground & 15][background & 7];
+  if (pair == 0) {
+    // Pairs are made as colours come into use; the lock uses only a few.
+    if (next_pair_ >= COLOR_PAIRS) return 1;
+    pair = next_pair_++;
+    init_pair(pair, foreground, background);
+  }
+  return pair;
+}
+
+void TerminalScreen::clear_to_black() {
+  cchar_t blank;
+  const wchar_t space[] = {L' ', L'\0'};
+  setcchar(&blank, space, A_NORMAL, pair_for(kAnsiLightGrey, kAnsiBlack), nullptr);
+  wbkgrndset(stdscr, &blank);
+  werase(stdscr);
+  clearok(stdscr, TRUE);
+}
+
+void TerminalScreen::draw(uint8_t row, uint8_t column, Cell cell) {
+  if (screen_ == nullptr) return;
+  const CellStyle style = cell_style(cell.attribute, colours_);
+  attr_t attributes = A_NORMAL;
+  wchar_t glyph[] = {L' ', L'\0'};
+  if (!style.hidden) {
+    glyph[0] = unicode_ ? static_cast<wchar_t>(cp437_to_unicode(cell.character))
+                        : static_cast<wchar_t>(cp437_to_ascii(cell.character));
+    if (style.bold) attributes |= A_BOLD;
+    if (style.blink) attributes |= A_BLINK;
+  }
+  if (style.reverse) attributes |= A_REVERSE;
+  cchar_t drawn;
+  setcchar(&drawn, glyph, attributes, pair_for(style.foreground, style.background), nullptr);
+  // Cells off a shrunken terminal are simply not drawn.
+  mvwadd_wch(stdscr, row, column, &drawn);
+  // Reading a key refreshes the screen, so the cursor must stay where placed.
+  wmove(stdscr, cursor_row_, cursor_column_);
+}
+
+void TerminalScreen::place_cursor(uint8_t row, uint8_t column) {
+  cursor_row_ = row;
+  cursor_column_ = column;
+  if (screen_ != nullptr) wmove(stdscr, row, column);
+}
+
+void TerminalScreen::show_cursor(bool visible) {
+  if (screen_ != nullptr) curs_set(visible ? 1 : 0);
+}
+
+void TerminalScreen::update() {
+  if (screen_ == nullptr) return;
+  wmove(stdscr, cursor_row_, cursor_column_);
+  wrefresh(stdscr);
+}
+
+void TerminalScreen::ring_bell() {
+  if (screen_ != nullptr) beep();
+}
+
+void TerminalScreen::resize() {
+  if (screen_ == nullptr) return;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+  clear_to_black();
+}
+
+int TerminalScreen::input_fd() const { return screen_ != nullptr ? STDIN_FILENO : -1; }
+
+std::optional<int> TerminalScreen::read_key() {
+  if (screen_ == nullptr) return std::nullopt;
+  const int key = wgetch(stdscr);
+  if (key == ERR) return std::nullopt;
+  return key;
+}
+
+}  // namespace sentrik::terminal

@@ -1,0 +1,59 @@
+// The terminal as the PC's screen and keyboard, through ncurses: cells drawn
+// at the top-left in the terminal's colours, the rest black; keys read raw.
+// Only the lock's own thread calls it (ncurses is not thread-safe).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/pc.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace sentrik::terminal {
+
+class TerminalScreen {
+ public:
+  TerminalScreen() = default;
+  ~TerminalScreen();
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  // Takes the terminal: the alternate screen, raw keys, no echo. Returns why
+  // it could not, or nothing on success. Pairs with close().
+  std::optional<std::string> open();
+  // Gives the terminal back as it was: normal screen, cursor shown, the line
+  // settings it had. Safe to call when not open.
+  void close();
+  bool is_open() const { return screen_ != nullptr; }
+
+  void draw(uint8_t row, uint8_t column, Cell cell);
+  void place_cursor(uint8_t row, uint8_t column);
+  void show_cursor(bool visible);
+  // Sends what was drawn, with the cursor where it was placed.
+  void update();
+  void ring_bell();
+  // The terminal changed size: everything is drawn again by the caller after
+  // this; what does not fit is cut off.
+  void resize();
+
+  // A key byte or ncurses keypad code, or nothing when none is waiting.
+  std::optional<int> read_key();
+  // What becomes readable when a key comes; -1 while not open.
+  int input_fd() const;
+
+ private:
+  short pair_for(int16_t foreground, int16_t background);
+  void clear_to_black();
+
+  ::screen* screen_ = nullptr;
+  bool unicode_ = false;
+  int colours_ = 0;
+  short pairs_[16][8] = {};
+  short next_pair_ = 1;
+  uint8_t cursor_row_ = 0;
+  uint8_t cursor_column_ = 0;
+};
+
+}  // namespace sentrik::terminal

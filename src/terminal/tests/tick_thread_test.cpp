@@ -1,0 +1,91 @@
+#include "terminal/tick_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "console/pc.h"
+
+namespace sentrik::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kToneTickDivisor = 2048;
+
+struct CountingSink : TickSink {
+  TickThread* thread = nullptr;
+  std::atomic<uint64_t> ticks{0};
+  std::atomic<uint32_t> last_divisor{0};
+  uint64_t stop_after = 0;  // sets the system divisor from inside that tick
+
+  void on_tick(uint32_t divisor) override {
+    last_divisor = divisor;
+    if (++ticks == stop_after) thread->set_divisor(kSystemTimerDivisor);
+  }
+};
+
+struct TickThreadTest : testing::Test {
+  CountingSink sink;
+  TickThread ticks{sink};
+  void SetUp() override {
+    sink.thread = &ticks;
+    ticks.start();
+  }
+  bool wait_for(uint64_t count) {
+    for (int i = 0; i < 2000 && sink.ticks < count; ++i) std::this_thread::sleep_for(1ms);
+    return sink.ticks >= count;
+  }
+};
+
+TEST_F(TickThreadTest, AtTheSystemDivisorNoTickIsRun) {
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(sink.ticks, 0u);
+}
+
+TEST_F(TickThreadTest, HeldTicksWaitAndTheDueOneRunsOnRelease) {
+  ticks.hold();
+  ticks.set_divisor(kToneTickDivisor);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(sink.ticks, 0u);
+  ticks.release();
+  EXPECT_TRUE(wait_for(1));
+  EXPECT_EQ(sink.last_divisor, kToneTickDivisor);
+}
+
+TEST_F(TickThreadTest, BackToTheSystemDivisorInsideATickStopsTheTicks) {
+  sink.stop_after = 10;
+  ticks.set_divisor(kToneTickDivisor);
+  ASSERT_TRUE(wait_for(10));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(sink.ticks, 10u);
+  EXPECT_EQ(ticks.ticks_run(), 10u);
+  EXPECT_EQ(ticks.divisor(), kSystemTimerDivisor);
+}
+
+// The one real-time figure: 1193182 / 2048 = 582.6 ticks a second, kept by
+// absolute deadlines. The bounds allow for a busy machine.
+TEST_F(TickThreadTest, ToneTicksComeAt582Hz) {
+  const auto start = std::chrono::steady_clock::now();
+  ticks.set_divisor(kToneTickDivisor);
+  std::this_thread::sleep_for(500ms);
+  const uint64_t counted = sink.ticks;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double expected = seconds * kTimerInputHz / kToneTickDivisor;
+  EXPECT_GT(counted, expected * 0.8);
+  EXPECT_LE(counted, expected + 1);
+}
+
+TEST_F(TickThreadTest, StopEndsTheThreadWhileTicking) {
+  ticks.set_divisor(kToneTickDivisor);
+  ASSERT_TRUE(wait_for(3));
+  ticks.stop();
+  const uint64_t at_stop = sink.ticks;
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(sink.ticks, at_stop);
+}
+
+}  // namespace
+}  // namespace sentrik::terminal

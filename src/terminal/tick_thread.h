@@ -1,0 +1,65 @@
+// The PC's timer on Linux: a thread that sleeps to absolute deadlines on the
+// monotonic clock, one timer period apart, and runs a tick with ticks held.
+// At the system's divisor it does not wake at all: Linux keeps its own time.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace sentrik::terminal {
+
+class TickSink {
+ public:
+  // Runs on the tick thread with ticks held; `divisor` is the period that
+  // has just passed, in timer input cycles.
+  virtual void on_tick(uint32_t divisor) = 0;
+
+ protected:
+  ~TickSink() = default;
+};
+
+class TickThread {
+ public:
+  explicit TickThread(TickSink& sink);
+  ~TickThread();
+  TickThread(const TickThread&) = delete;
+  TickThread& operator=(const TickThread&) = delete;
+
+  void start();
+  void stop();  // not with ticks held
+
+  // Restarts the count: the next tick comes one new period later (from the
+  // tick being run, when called inside a tick, so that ticks do not drift).
+  void set_divisor(uint32_t divisor);
+  uint32_t divisor() const;
+
+  void hold();     // a lock against the tick thread; not nested
+  void release();  // a tick that fell due meanwhile runs now
+
+  uint64_t ticks_run() const { return ticks_run_.load(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
+  void run();
+  Clock::time_point deadline_locked() const;
+
+  TickSink& sink_;
+  mutable std::mutex state_;
+  std::condition_variable changed_;
+  uint32_t divisor_;
+  Clock::time_point epoch_;  // the count restarted here
+  uint64_t ticks_since_epoch_ = 0;
+  Clock::time_point running_deadline_;  // of the tick being run
+  bool stopping_ = false;
+  std::thread thread_;
+  std::thread::id thread_id_;
+
+  std::mutex held_;
+  std::atomic<uint64_t> ticks_run_{0};
+};
+
+}  // namespace sentrik::terminal

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds sentrik, installing the Debian packages it needs when they are
+# missing, and starts the lock in this terminal. Arguments go to sentrik.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install_packages.sh >&2
+echo "building build/sentrik (the first build takes a minute)" >&2
+cmake --preset default >/dev/null
+cmake --build --preset default --target sentrik >/dev/null
+exec build/sentrik "$@"
