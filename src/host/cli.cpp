@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "terminal/sound/speaker_choice.h"
+
 namespace sentrik::host {
 
 namespace {
@@ -67,7 +69,20 @@ struct Parser {
       } else if (is(arg, "--sound")) {
         std::optional<std::string> mode = value(arg, "--sound");
         if (!mode) return false;
+        terminal::SoundMode known;
+        if (!terminal::parse_sound_mode(*mode, known)) {
+          error = "unknown --sound mode '" + *mode + "' (known: auto, console, alsa, bell, off)";
+          return false;
+        }
         options.sound = *mode;
+      } else if (is(arg, "--sound-file")) {
+        std::optional<std::string> file = value(arg, "--sound-file");
+        if (!file) return false;
+        if (file->empty()) {
+          error = "--sound-file needs a file name";
+          return false;
+        }
+        options.sound_file = *file;
       } else {
         error = "unknown argument '" + std::string(arg) + "'";
         return false;
@@ -86,7 +101,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
 }
 
 const char* usage_text() {
-  return "Usage: sentrik [--config FILE] [--sound MODE]\n"
+  return "Usage: sentrik [--config FILE] [--sound MODE] [--sound-file FILE.wav]\n"
          "       sentrik [--config FILE] --set-password\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
          "       sentrik --help | --version\n"
@@ -101,8 +116,14 @@ const char* usage_text() {
          "  --config FILE     the settings file (also: SENTRIK_CONFIG); by default\n"
          "                    $XDG_CONFIG_HOME/sentrik/sentrik.conf, that is\n"
          "                    ~/.config/sentrik/sentrik.conf\n"
-         "  --sound MODE      auto, console, alsa, bell or off (silence; the same\n"
-         "                    timing); auto by default\n"
+         "  --sound MODE      where the beeps go: console (the virtual console's\n"
+         "                    speaker), alsa (the default sound device), bell (the\n"
+         "                    terminal bell) or off (silence; the same timing);\n"
+         "                    auto, the default, takes the first of console, alsa\n"
+         "                    and bell that works here\n"
+         "  --sound-file FILE.wav\n"
+         "                    also record the speaker to FILE.wav (48 kHz, 16-bit\n"
+         "                    mono), timed by the tone ticks themselves\n"
          "  --help, --version\n"
          "\n"
          "At the prompt, blanks before the password are skipped and a comma ends it.\n"

@@ -13,6 +13,7 @@ struct Options {
   std::optional<std::string> config;  // --config FILE
   std::string owner;                  // --set-owner LABEL
   std::string sound = "auto";         // --sound MODE
+  std::string sound_file;             // --sound-file FILE.wav; empty: none
 };
 
 struct ParsedCommandLine {

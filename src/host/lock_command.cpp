@@ -51,13 +51,10 @@ std::string no_password(const std::string& path, LoadedSettings::Status status) 
 
 }  // namespace
 
-int lock_terminal(const std::string& path, const std::string& sound_mode) {
+int lock_terminal(const std::string& path, const std::string& sound_mode,
+                  const std::string& sound_file) {
   LoadedSettings settings = load_settings(path);
   if (settings.status == LoadedSettings::Status::kRefused) return refuse(settings.error);
-
-  terminal::TerminalBell bell;
-  const SoundChoice sound = choose_sound(sound_mode, bell);
-  if (!sound.output) return refuse(sound.error);
 
   const bool first_run = !settings.values.password;
   if (first_run && !isatty(STDIN_FILENO)) return refuse(no_password(path, settings.status));
@@ -84,6 +81,12 @@ int lock_terminal(const std::string& path, const std::string& sound_mode) {
   HashedPassword password(*settings.values.password);
   SecretBuffer entry_memory(sizeof(EntryLine));
   EntryLine& entry = *new (entry_memory.data()) EntryLine{};
+
+  // Chosen last before the screen, so that no refusal leaves a recording
+  // behind, and the recording starts with the lock run.
+  terminal::TerminalBell bell;
+  const SoundChoice sound = choose_sound(sound_mode, sound_file, bell);
+  if (!sound.output) return refuse(sound.error);
 
   const LockSignals signals = catch_lock_signals();
   if (signals.fd < 0) return refuse(signals.error);

@@ -7,6 +7,7 @@
 namespace sentrik::host {
 
 // Returns the exit status (see exit_status.h).
-int lock_terminal(const std::string& path, const std::string& sound_mode);
+int lock_terminal(const std::string& path, const std::string& sound_mode,
+                  const std::string& sound_file);
 
 }  // namespace sentrik::host

@@ -36,7 +36,7 @@ int run(int argc, char** argv) {
   switch (options.action) {
     case Action::kSetPassword: return set_password(config.path);
     case Action::kSetOwner: return set_owner(config.path, options.owner);
-    default: return lock_terminal(config.path, options.sound);
+    default: return lock_terminal(config.path, options.sound, options.sound_file);
   }
 }
 

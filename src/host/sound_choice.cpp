@@ -1,18 +1,31 @@
 #include "host/sound_choice.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "terminal/bell_output.h"
 #include "terminal/silent_output.h"
+#include "terminal/sound/speaker_choice.h"
 
 namespace sentrik::host {
 
-SoundChoice choose_sound(const std::string& mode, terminal::TerminalBell& bell) {
-  // Until the console speaker and ALSA outputs exist, auto is the bell.
-  if (mode == "auto" || mode == "bell") return {std::make_unique<terminal::BellOutput>(bell), ""};
-  if (mode == "off") return {std::make_unique<terminal::SilentOutput>(), ""};
-  if (mode == "console" || mode == "alsa") {
-    return {nullptr, "--sound " + mode + " is not available in this build; use bell or off"};
+SoundChoice choose_sound(const std::string& mode, const std::string& sound_file,
+                         terminal::TerminalBell& bell) {
+  terminal::SoundMode sound_mode;
+  if (!terminal::parse_sound_mode(mode, sound_mode)) {
+    return {nullptr, "unknown --sound mode '" + mode + "' (known: auto, console, alsa, bell, off)"};
   }
-  return {nullptr, "unknown --sound mode '" + mode + "' (known: auto, console, alsa, bell, off)"};
+  const terminal::TerminalOutputs own{
+      [&bell] { return std::make_unique<terminal::BellOutput>(bell); },
+      [] { return std::make_unique<terminal::SilentOutput>(); }};
+  SoundChoice choice;
+  // The console speaker is the terminal's own: the one the lock draws on.
+  choice.output = terminal::open_sound(
+      sound_mode, STDOUT_FILENO, sound_file, own,
+      [](const std::string& line) { std::fprintf(stderr, "sentrik: %s\n", line.c_str()); },
+      choice.error);
+  return choice;
 }
 
 }  // namespace sentrik::host

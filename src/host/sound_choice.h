@@ -1,4 +1,4 @@
-// Which speaker output a lock run uses, from --sound.
+// Which speaker output a lock run uses, from --sound and --sound-file.
 #pragma once
 
 #include <memory>
@@ -14,7 +14,10 @@ struct SoundChoice {
   std::string error;
 };
 
-// `mode` is what --sound gave: auto, console, alsa, bell or off.
-SoundChoice choose_sound(const std::string& mode, terminal::TerminalBell& bell);
+// `mode` is what --sound gave: auto, console, alsa, bell or off; `sound_file`
+// what --sound-file gave, or empty. The backends that auto passes over are
+// told on standard error, once each.
+SoundChoice choose_sound(const std::string& mode, const std::string& sound_file,
+                         terminal::TerminalBell& bell);
 
 }  // namespace sentrik::host

@@ -21,12 +21,14 @@ TEST(CommandLine, NoArgumentsLocks) {
 }
 
 TEST(CommandLine, OptionsWithValuesInBothSpellings) {
-  for (const auto& args : {std::vector<const char*>{"--config", "a.conf", "--sound", "off"},
-                           std::vector<const char*>{"--config=a.conf", "--sound=off"}}) {
+  for (const auto& args :
+       {std::vector<const char*>{"--config", "a.conf", "--sound", "off", "--sound-file", "r.wav"},
+        std::vector<const char*>{"--config=a.conf", "--sound=off", "--sound-file=r.wav"}}) {
     const ParsedCommandLine parsed = parse(args);
     ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
     EXPECT_EQ(parsed.options->config, "a.conf");
     EXPECT_EQ(parsed.options->sound, "off");
+    EXPECT_EQ(parsed.options->sound_file, "r.wav");
   }
   const ParsedCommandLine owner = parse({"--set-owner", "", "--config", "x"});
   ASSERT_TRUE(owner.options.has_value()) << owner.error;
@@ -51,6 +53,9 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--config"}, "--config needs a value"},
       {{"--config="}, "--config needs a file name"},
       {{"--set-owner"}, "--set-owner needs a value"},
+      {{"--sound", "loud"}, "unknown --sound mode 'loud' (known: auto, console, alsa, bell, off)"},
+      {{"--sound-file"}, "--sound-file needs a value"},
+      {{"--sound-file="}, "--sound-file needs a file name"},
       {{"--set-password", "--set-owner", "x"}, "cannot be combined"},
       {{"--help", "--version"}, "cannot be combined"},
   };

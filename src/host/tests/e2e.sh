@@ -440,7 +440,7 @@ case_refusals() {
   refused_in_terminal "unsafe mode" "fix it with: chmod 600 $CONF"
   chmod 600 "$CONF"
 
-  refused_in_terminal "sound" "--sound console is not available" --sound console
+  refused_in_terminal "sound" "--sound console: the terminal is not a Linux virtual console" --sound console
   refused_in_terminal "usage" "unknown argument '--lock-now'" --lock-now
 
   SIZE=79x25 refused_in_terminal "narrow" "the terminal is 79 x 25; the lock needs at least 80 x 24"
