@@ -20,6 +20,10 @@ using testing::Tone;
 
 constexpr uint16_t kToneDivisor = 1492;
 constexpr int64_t kToneNs = 247'165'000;  // 144 x 2048 / 1 193 182 s
+// Between the test reading the clock and the speaker stamping its change:
+// microseconds, tens of them in an instrumented build. A change played at the
+// feeder's wake-up instead of its own time would be off by milliseconds.
+constexpr double kStampSlack = 0.25e-3;
 
 void sleep_until(int64_t ns) {
   const timespec at{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
@@ -64,10 +68,9 @@ TEST(AlsaSpeaker, PlaysEachRunOfTonesAsLongAsTheGateWasOpen) {
   const std::vector<Tone> tones = find_tones(recording);
   ASSERT_EQ(tones.size(), 2u);
   auto s = [&](size_t samples) { return testing::seconds(recording, samples); };
-  constexpr double kSample = 1.0 / 48000;
-  EXPECT_NEAR(s(tones[0].length), (at[1] - at[0]) / 1e9, 2 * kSample);
-  EXPECT_NEAR(s(tones[1].length), (at[3] - at[2]) / 1e9, 2 * kSample);
-  EXPECT_NEAR(s(tones[1].start - tones[0].start), (at[2] - at[0]) / 1e9, 2 * kSample);
+  EXPECT_NEAR(s(tones[0].length), (at[1] - at[0]) / 1e9, kStampSlack);
+  EXPECT_NEAR(s(tones[1].length), (at[3] - at[2]) / 1e9, kStampSlack);
+  EXPECT_NEAR(s(tones[1].start - tones[0].start), (at[2] - at[0]) / 1e9, kStampSlack);
   for (const Tone& tone : tones) EXPECT_NEAR(tone.hz, 799.7, 0.2);
   // The stream runs 50 ms ahead of the clock: it starts with that much
   // silence before the first change.
@@ -88,7 +91,7 @@ TEST(AlsaSpeaker, FinishKeepsTheToneThatIsStillInTheStream) {
 
   const std::vector<Tone> tones = find_tones(read(home.out()));
   ASSERT_EQ(tones.size(), 1u);
-  EXPECT_NEAR(tones[0].length / 48000.0, (off - on) / 1e9, 2.0 / 48000);
+  EXPECT_NEAR(tones[0].length / 48000.0, (off - on) / 1e9, kStampSlack);
 }
 
 TEST(AlsaSpeaker, AMissingDeviceIsNamedWithTheReason) {
