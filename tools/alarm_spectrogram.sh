@@ -10,7 +10,7 @@ work=$(mktemp -d)
 socket="sentrik-spectrogram-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
-printf 'the right one\n' | "$program" --config "$work/sentrik.conf" --set-password >/dev/null
+printf 'the right one\n' | "$program" --config "$work/sentrik.conf" --set-password >/dev/null 2>&1
 tmux -L "$socket" new-session -d -x 80 -y 25 \
   "'$program' --config '$work/sentrik.conf' --sound off --sound-file '$work/rec.wav'; tmux -L '$socket' wait-for -S ended"
 sleep 1

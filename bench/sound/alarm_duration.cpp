@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   const std::string config = dir + "/sentrik.conf";
   const std::string recording = dir + "/rec.wav";
   const std::string set =
-      "'" + program + "' --config '" + config + "' --set-password >/dev/null";
+      "'" + program + "' --config '" + config + "' --set-password >/dev/null 2>&1";
   std::FILE* pipe = popen(set.c_str(), "w");
   std::fprintf(pipe, "right one\n");
   if (pclose(pipe) != 0) return 1;
