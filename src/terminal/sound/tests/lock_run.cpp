@@ -1,6 +1,7 @@
 #include "terminal/sound/tests/lock_run.h"
 
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,10 @@ void LockRun::type(std::string_view keys) {
     if (n <= 0) return;
     keys.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+void LockRun::send_signal(int signal) {
+  if (child_ > 0) kill(child_, signal);
 }
 
 void LockRun::settle(int quiet_ms) {

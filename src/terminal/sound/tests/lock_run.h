@@ -22,6 +22,7 @@ class LockRun {
   ~LockRun();
 
   void type(std::string_view keys);
+  void send_signal(int signal);
   // Returns once the program has written nothing for `quiet_ms`.
   void settle(int quiet_ms);
   // The exit status (128 + signal for a signal) once the program has ended;

@@ -2,6 +2,8 @@
 // through ALSA (the file plugin; no sound card is needed) and recorded with
 // --sound-file at once.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,6 +122,30 @@ TEST_F(ProgramSoundTest, FiveWrongPasswordsEndInOneUnbrokenAlarmTone) {
   ASSERT_EQ(heard_tones.size(), 5u) << "a silent sample inside the alarm";
   EXPECT_NEAR(testing::seconds(heard, heard_tones[4].length), 12.607, 0.002);
   EXPECT_NEAR(heard_tones[4].hz, 799.7, 0.05);
+}
+
+TEST_F(ProgramSoundTest, SigtermCutsTheBeepShortAndLeavesAWholeRecording) {
+  auto run = start("alsa");
+  enter(*run, "wrong");
+  // The beep starts when the silence before it, at least the 300 ms the
+  // screen took to settle, is written to the recording at once.
+  constexpr off_t kSilenceBytes = 44 + 2 * 48000 * 300 / 1000;
+  const int64_t give_up = monotonic_ns() + 5'000'000'000;
+  for (struct stat file{}; stat(recording_.c_str(), &file) != 0 || file.st_size < kSilenceBytes;) {
+    ASSERT_LT(monotonic_ns(), give_up) << "the beep never started";
+    usleep(2000);
+  }
+  usleep(50'000);
+  run->send_signal(SIGTERM);
+  int64_t ended = 0;
+  ASSERT_EQ(run->wait_for_exit(ended), 128 + SIGTERM) << run->output();
+
+  const std::vector<Tone> recorded = find_tones(read(recording_));
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_GT(recorded[0].length, 0u);
+  EXPECT_LT(recorded[0].length, kBeepSamples);
+  const Recording heard = read(home_.out());
+  ASSERT_LE(find_tones(heard).size(), 1u);
 }
 
 TEST_F(ProgramSoundTest, AutoOnAPseudoTerminalTellsOfTheConsoleAndTakesAlsa) {
