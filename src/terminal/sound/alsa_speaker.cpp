@@ -112,6 +112,7 @@ void AlsaSpeaker::feed() {
       changes_.clear();
     }
     if (stop == Stop::kDrop) return;
+    keep_up_with_the_device();
     const uint64_t due = frames_since(start_ns_, monotonic_ns());
     // Each change takes effect at the frame its clock time maps to; one that
     // came after the frames of its time were sent takes effect at once.
@@ -131,6 +132,20 @@ void AlsaSpeaker::feed() {
     // stamped before finish was called, is in them.
     if (stop == Stop::kDrain) return;
     deadline += kFeedInterval;
+  }
+}
+
+// A device whose clock runs slower than the system's fills its buffer, and
+// the stream would fall ever further behind; then the frames it is late by,
+// past the lead, are skipped (one short jump every few minutes at 100 ppm).
+void AlsaSpeaker::keep_up_with_the_device() {
+  snd_pcm_uframes_t buffer = 0, period = 0;
+  const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+  if (room < 0 || uint64_t(room) >= kChunkFrames) return;
+  if (snd_pcm_get_params(pcm_, &buffer, &period) < 0 || buffer <= uint64_t(room)) return;
+  const uint64_t queued = buffer - uint64_t(room);
+  if (queued > kLeadFrames) {
+    start_ns_ += int64_t((queued - kLeadFrames) * kNsPerSecond / kSampleRate);
   }
 }
 

@@ -41,6 +41,7 @@ class AlsaSpeaker final : public SpeakerOutput {
 
   explicit AlsaSpeaker(snd_pcm_t* pcm);
   void feed();
+  void keep_up_with_the_device();
   bool write_frames(uint64_t until_frame);
   void close(Stop how);
 
