@@ -32,12 +32,15 @@ uint64_t frames_since(int64_t from_ns, int64_t now_ns) {
 std::unique_ptr<AlsaSpeaker> AlsaSpeaker::open(std::string& why_not) {
   snd_lib_error_set_handler(quiet_alsa_errors);
   snd_pcm_t* pcm = nullptr;
-  int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+  // Opened without waiting, so that a device busy with another program is
+  // reported instead of holding the lock's start; written to with waits.
+  int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (error < 0) {
     why_not = std::string("cannot open the default ALSA device: ") + snd_strerror(error);
     return nullptr;
   }
-  error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+  error = snd_pcm_nonblock(pcm, 0);
+  if (error >= 0) error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                              kSampleRate, 1, kBufferMicroseconds);
   snd_pcm_sw_params_t* sw = nullptr;
   if (error >= 0) error = snd_pcm_sw_params_malloc(&sw);
