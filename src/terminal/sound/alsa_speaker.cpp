@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "terminal/sound/monotonic_clock.h"
@@ -17,6 +18,10 @@ constexpr uint64_t kLeadFrames = kSampleRate / 20;  // 50 ms
 constexpr unsigned kBufferMicroseconds = 100'000;
 // Changes are stamped, so waking seldom costs no precision.
 constexpr std::chrono::milliseconds kFeedInterval{10};
+// The stream is written only up to this long ago, so that a tone's end, timed
+// by a tick that woke late, still falls on its own sample. Ticks here come at
+// most a few milliseconds late; the lead above covers it.
+constexpr int64_t kLateTickAllowanceNs = 15'000'000;
 constexpr size_t kChunkFrames = 480;
 
 // Library messages would land in the middle of the lock's screen; every
@@ -67,14 +72,38 @@ AlsaSpeaker::AlsaSpeaker(snd_pcm_t* pcm) : pcm_(pcm) {
 
 AlsaSpeaker::~AlsaSpeaker() { close(Stop::kDrop); }
 
-void AlsaSpeaker::speaker_on(uint16_t divisor) {
+void AlsaSpeaker::add_change(int64_t at_ns, uint16_t divisor) {
   std::lock_guard<std::mutex> lock(mutex_);
-  changes_.push_back({monotonic_ns(), divisor});
+  changes_.push_back({at_ns, divisor});
+}
+
+// While the gate is open, time is what the ticks counted, but never earlier
+// than the stream has been written (a gate closed between ticks, by a
+// hand-back, closes about now). The ticks count from when the timer was set,
+// a moment before the gate opened, so their time may run a hair past now.
+int64_t AlsaSpeaker::ticked_ns() const {
+  const int64_t now = monotonic_ns();
+  if (!gate_open_) return now;
+  const int64_t ticked = opened_ns_ + int64_t(cycles_open_ * kNsPerSecond / kTimerInputHz);
+  return std::max(ticked, now - kLateTickAllowanceNs);
+}
+
+void AlsaSpeaker::speaker_on(uint16_t divisor) {
+  if (!gate_open_) {
+    opened_ns_ = monotonic_ns();
+    cycles_open_ = 0;
+  }
+  add_change(ticked_ns(), divisor);
+  gate_open_ = true;
+}
+
+void AlsaSpeaker::tick(uint32_t timer_divisor) {
+  if (gate_open_) cycles_open_ += timer_divisor;
 }
 
 void AlsaSpeaker::speaker_off() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  changes_.push_back({monotonic_ns(), 0});
+  add_change(ticked_ns(), 0);
+  gate_open_ = false;
 }
 
 void AlsaSpeaker::finish() { close(Stop::kDrain); }
@@ -116,7 +145,9 @@ void AlsaSpeaker::feed() {
     }
     if (stop == Stop::kDrop) return;
     keep_up_with_the_device();
-    const uint64_t due = frames_since(start_ns_, monotonic_ns());
+    // A drain takes everything: no change can come after finish.
+    const int64_t now = monotonic_ns();
+    const uint64_t due = frames_since(start_ns_, stop == Stop::kDrain ? now : now - kLateTickAllowanceNs);
     // Each change takes effect at the frame its clock time maps to; one that
     // came after the frames of its time were sent takes effect at once.
     while (written_ < due) {

@@ -1,5 +1,5 @@
-// The ALSA stream as the file plugin writes it: the gate's changes at their
-// clock times, one running wave across tones, silence while closed.
+// The ALSA stream as the file plugin writes it: a tone from its clock time for
+// as long as its ticks, one running wave across tones, silence while closed.
 #include "terminal/sound/alsa_speaker.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +19,15 @@ using testing::Recording;
 using testing::Tone;
 
 constexpr uint16_t kToneDivisor = 1492;
+constexpr uint32_t kToneTickDivisor = 2048;
+constexpr int kToneTicks = 144;
 constexpr int64_t kToneNs = 247'165'000;  // 144 x 2048 / 1 193 182 s
-// Between the test reading the clock and the speaker stamping its change:
+// Between the test reading the clock and the speaker stamping a tone's start:
 // microseconds, tens of them in an instrumented build. A change played at the
 // feeder's wake-up instead of its own time would be off by milliseconds.
 constexpr double kStampSlack = 0.25e-3;
+
+double samples_for_ticks(int ticks) { return ticks * 2048.0 * 48000 / 1193182; }
 
 void sleep_until(int64_t ns) {
   const timespec at{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
@@ -39,38 +43,42 @@ Recording read(const std::string& path) {
   return recording;
 }
 
-TEST(AlsaSpeaker, PlaysEachRunOfTonesAsLongAsTheGateWasOpen) {
+// The tick thread's ticks for `count` tone ticks, all of them `late_ns` late.
+void tick_late(AlsaSpeaker& speaker, int64_t opened_ns, int count, int64_t late_ns) {
+  sleep_until(opened_ns + count * kToneNs / kToneTicks + late_ns);
+  for (int i = 0; i < count; ++i) speaker.tick(kToneTickDivisor);
+}
+
+TEST(AlsaSpeaker, PlaysEachRunOfTonesForTheTicksCountedHoweverLateTheyCame) {
   AlsaHome home(AlsaHome::Device::kFilePlugin);
   std::string why_not;
   auto speaker = AlsaSpeaker::open(why_not);
   ASSERT_NE(speaker, nullptr) << why_not;
-  // One tone, then two that follow each other, as the tone player gives
-  // them; each change's clock time is taken as it is made.
+  // One tone, then two that follow each other (the gate stays open), each
+  // ended by ticks that came 5 ms late: 240 samples, were the end stamped
+  // when it was made.
+  constexpr int64_t kLate = 5'000'000;
   const int64_t start = monotonic_ns();
-  int64_t at[4];
+  int64_t at[2];
   sleep_until(start + 100'000'000);
   at[0] = monotonic_ns();
   speaker->speaker_on(kToneDivisor);
-  sleep_until(start + 100'000'000 + kToneNs);
-  at[1] = monotonic_ns();
+  tick_late(*speaker, at[0], kToneTicks, kLate);
   speaker->speaker_off();
   sleep_until(start + 500'000'000);
-  at[2] = monotonic_ns();
+  at[1] = monotonic_ns();
   speaker->speaker_on(kToneDivisor);
-  sleep_until(start + 500'000'000 + kToneNs);
-  speaker->speaker_on(kToneDivisor);
-  sleep_until(start + 500'000'000 + 2 * kToneNs);
-  at[3] = monotonic_ns();
+  tick_late(*speaker, at[1], 2 * kToneTicks, kLate);
   speaker->speaker_off();
   speaker->finish();
 
   const Recording recording = read(home.out());
   const std::vector<Tone> tones = find_tones(recording);
   ASSERT_EQ(tones.size(), 2u);
+  EXPECT_NEAR(double(tones[0].length), samples_for_ticks(kToneTicks), 1.0);
+  EXPECT_NEAR(double(tones[1].length), samples_for_ticks(2 * kToneTicks), 1.0);
   auto s = [&](size_t samples) { return testing::seconds(recording, samples); };
-  EXPECT_NEAR(s(tones[0].length), (at[1] - at[0]) / 1e9, kStampSlack);
-  EXPECT_NEAR(s(tones[1].length), (at[3] - at[2]) / 1e9, kStampSlack);
-  EXPECT_NEAR(s(tones[1].start - tones[0].start), (at[2] - at[0]) / 1e9, kStampSlack);
+  EXPECT_NEAR(s(tones[1].start - tones[0].start), (at[1] - at[0]) / 1e9, kStampSlack);
   for (const Tone& tone : tones) EXPECT_NEAR(tone.hz, 799.7, 0.2);
   // The stream runs 50 ms ahead of the clock: it starts with that much
   // silence before the first change.
@@ -84,14 +92,33 @@ TEST(AlsaSpeaker, FinishKeepsTheToneThatIsStillInTheStream) {
   ASSERT_NE(speaker, nullptr) << why_not;
   const int64_t on = monotonic_ns();
   speaker->speaker_on(kToneDivisor);
-  sleep_until(on + kToneNs);
-  const int64_t off = monotonic_ns();
+  tick_late(*speaker, on, kToneTicks, 0);
   speaker->speaker_off();
   speaker->finish();  // at once: the tone's end is still in the lead
 
   const std::vector<Tone> tones = find_tones(read(home.out()));
   ASSERT_EQ(tones.size(), 1u);
-  EXPECT_NEAR(tones[0].length / 48000.0, (off - on) / 1e9, kStampSlack);
+  EXPECT_NEAR(double(tones[0].length), samples_for_ticks(kToneTicks), 1.0);
+}
+
+TEST(AlsaSpeaker, AGateClosedWithoutTicksEndsAtOnce) {
+  // A hand-back closes the gate between ticks, long after the last one.
+  AlsaHome home(AlsaHome::Device::kFilePlugin);
+  std::string why_not;
+  auto speaker = AlsaSpeaker::open(why_not);
+  ASSERT_NE(speaker, nullptr) << why_not;
+  const int64_t on = monotonic_ns();
+  speaker->speaker_on(kToneDivisor);
+  tick_late(*speaker, on, 10, 0);
+  sleep_until(on + kToneNs);
+  speaker->speaker_off();
+  speaker->finish();
+  const Recording recording = read(home.out());
+  const std::vector<Tone> tones = find_tones(recording);
+  ASSERT_EQ(tones.size(), 1u);
+  // Closed 230 ms after its tenth tick: it ends 15 ms before the close, where
+  // the stream had been written to, not 230 ms back.
+  EXPECT_NEAR(testing::seconds(recording, tones[0].length), 0.247 - 0.015, 0.001);
 }
 
 TEST(AlsaSpeaker, AMissingDeviceIsNamedWithTheReason) {

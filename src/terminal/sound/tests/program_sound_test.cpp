@@ -92,6 +92,7 @@ TEST_F(ProgramSoundTest, AMatchSoundsOneBeepAndExitsOnlyAfterIt) {
   const std::vector<Tone> heard_tones = find_tones(heard);
   ASSERT_EQ(heard_tones.size(), 1u);
   EXPECT_NEAR(testing::seconds(heard, heard_tones[0].length), 0.2472, 0.002);
+  EXPECT_NEAR(double(heard_tones[0].length), double(kBeepSamples), 1.0);  // timed by ticks
   EXPECT_LT(heard_tones[0].start + heard_tones[0].length, heard.samples.size());
 }
 
@@ -121,6 +122,7 @@ TEST_F(ProgramSoundTest, FiveWrongPasswordsEndInOneUnbrokenAlarmTone) {
   const std::vector<Tone> heard_tones = find_tones(heard);
   ASSERT_EQ(heard_tones.size(), 5u) << "a silent sample inside the alarm";
   EXPECT_NEAR(testing::seconds(heard, heard_tones[4].length), 12.607, 0.002);
+  EXPECT_NEAR(double(heard_tones[4].length), double(kAlarmSamples), 1.0);
   EXPECT_NEAR(heard_tones[4].hz, 799.7, 0.05);
 }
 

@@ -65,6 +65,8 @@ TEST_F(TonePlayerTest, OneBeepIsAQuarterSecondOf800Hz) {
   const std::vector<Tone> heard_tones = find_tones(heard);
   ASSERT_EQ(heard_tones.size(), 1u);
   EXPECT_NEAR(testing::seconds(heard, heard_tones[0].length), 0.2472, 0.002);
+  // Timed by the ticks, not by when the tick thread woke: the sample count.
+  EXPECT_NEAR(double(heard_tones[0].length), 11863.0, 1.0);
   EXPECT_NEAR(heard_tones[0].hz, 799.7, 0.1);
 }
 
@@ -82,6 +84,7 @@ TEST_F(TonePlayerTest, FiftyOneQueuedBeepsAreOneUnbrokenTone) {
   const std::vector<Tone> heard_tones = find_tones(heard);
   ASSERT_EQ(heard_tones.size(), 1u) << "a silent sample inside the tone";
   EXPECT_NEAR(testing::seconds(heard, heard_tones[0].length), 12.607, 0.002);
+  EXPECT_NEAR(double(heard_tones[0].length), 605058.0, 1.0);
   EXPECT_NEAR(heard_tones[0].hz, 799.7, 0.05);
 }
 
