@@ -49,11 +49,19 @@ void tick_late(AlsaSpeaker& speaker, int64_t opened_ns, int count, int64_t late_
   for (int i = 0; i < count; ++i) speaker.tick(kToneTickDivisor);
 }
 
-TEST(AlsaSpeaker, PlaysEachRunOfTonesForTheTicksCountedHoweverLateTheyCame) {
-  AlsaHome home(AlsaHome::Device::kFilePlugin);
-  std::string why_not;
-  auto speaker = AlsaSpeaker::open(why_not);
-  ASSERT_NE(speaker, nullptr) << why_not;
+// The default device is the file plugin's, in a temporary HOME.
+class AlsaSpeakerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why_not;
+    speaker_ = AlsaSpeaker::open(why_not);
+    ASSERT_NE(speaker_, nullptr) << why_not;
+  }
+  AlsaHome home_{AlsaHome::Device::kFilePlugin};
+  std::unique_ptr<AlsaSpeaker> speaker_;
+};
+
+TEST_F(AlsaSpeakerTest, PlaysEachRunOfTonesForTheTicksCountedHoweverLateTheyCame) {
   // One tone, then two that follow each other (the gate stays open), each
   // ended by ticks that came 5 ms late: 240 samples, were the end stamped
   // when it was made.
@@ -62,17 +70,17 @@ TEST(AlsaSpeaker, PlaysEachRunOfTonesForTheTicksCountedHoweverLateTheyCame) {
   int64_t at[2];
   sleep_until(start + 100'000'000);
   at[0] = monotonic_ns();
-  speaker->speaker_on(kToneDivisor);
-  tick_late(*speaker, at[0], kToneTicks, kLate);
-  speaker->speaker_off();
+  speaker_->speaker_on(kToneDivisor);
+  tick_late(*speaker_, at[0], kToneTicks, kLate);
+  speaker_->speaker_off();
   sleep_until(start + 500'000'000);
   at[1] = monotonic_ns();
-  speaker->speaker_on(kToneDivisor);
-  tick_late(*speaker, at[1], 2 * kToneTicks, kLate);
-  speaker->speaker_off();
-  speaker->finish();
+  speaker_->speaker_on(kToneDivisor);
+  tick_late(*speaker_, at[1], 2 * kToneTicks, kLate);
+  speaker_->speaker_off();
+  speaker_->finish();
 
-  const Recording recording = read(home.out());
+  const Recording recording = read(home_.out());
   const std::vector<Tone> tones = find_tones(recording);
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_NEAR(double(tones[0].length), samples_for_ticks(kToneTicks), 1.0);
@@ -85,35 +93,27 @@ TEST(AlsaSpeaker, PlaysEachRunOfTonesForTheTicksCountedHoweverLateTheyCame) {
   EXPECT_GE(s(tones[0].start), 0.150);
 }
 
-TEST(AlsaSpeaker, FinishKeepsTheToneThatIsStillInTheStream) {
-  AlsaHome home(AlsaHome::Device::kFilePlugin);
-  std::string why_not;
-  auto speaker = AlsaSpeaker::open(why_not);
-  ASSERT_NE(speaker, nullptr) << why_not;
+TEST_F(AlsaSpeakerTest, FinishKeepsTheToneThatIsStillInTheStream) {
   const int64_t on = monotonic_ns();
-  speaker->speaker_on(kToneDivisor);
-  tick_late(*speaker, on, kToneTicks, 0);
-  speaker->speaker_off();
-  speaker->finish();  // at once: the tone's end is still in the lead
+  speaker_->speaker_on(kToneDivisor);
+  tick_late(*speaker_, on, kToneTicks, 0);
+  speaker_->speaker_off();
+  speaker_->finish();  // at once: the tone's end is still in the lead
 
-  const std::vector<Tone> tones = find_tones(read(home.out()));
+  const std::vector<Tone> tones = find_tones(read(home_.out()));
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_NEAR(double(tones[0].length), samples_for_ticks(kToneTicks), 1.0);
 }
 
-TEST(AlsaSpeaker, AGateClosedWithoutTicksEndsAtOnce) {
+TEST_F(AlsaSpeakerTest, AGateClosedWithoutTicksEndsAtOnce) {
   // A hand-back closes the gate between ticks, long after the last one.
-  AlsaHome home(AlsaHome::Device::kFilePlugin);
-  std::string why_not;
-  auto speaker = AlsaSpeaker::open(why_not);
-  ASSERT_NE(speaker, nullptr) << why_not;
   const int64_t on = monotonic_ns();
-  speaker->speaker_on(kToneDivisor);
-  tick_late(*speaker, on, 10, 0);
+  speaker_->speaker_on(kToneDivisor);
+  tick_late(*speaker_, on, 10, 0);
   sleep_until(on + kToneNs);
-  speaker->speaker_off();
-  speaker->finish();
-  const Recording recording = read(home.out());
+  speaker_->speaker_off();
+  speaker_->finish();
+  const Recording recording = read(home_.out());
   const std::vector<Tone> tones = find_tones(recording);
   ASSERT_EQ(tones.size(), 1u);
   // Closed 230 ms after its tenth tick: it ends 15 ms before the close, where

@@ -12,21 +12,13 @@
 #include "terminal/sound/alsa_speaker.h"
 #include "terminal/sound/speaker_fanout.h"
 #include "terminal/sound/tests/alsa_home.h"
+#include "terminal/silent_output.h"
 #include "terminal/sound/tests/temp_dir.h"
 
 namespace sentrik::terminal {
 namespace {
 
 using testing::AlsaHome;
-
-class Silent final : public SpeakerOutput {
- public:
-  void speaker_on(uint16_t) override {}
-  void speaker_off() override {}
-  void tick(uint32_t) override {}
-  void finish() override {}
-  void abandon() override {}
-};
 
 constexpr const char* kNotAConsole =
     "console speaker unavailable: the terminal is not a Linux virtual console (KDGKBTYPE: "
@@ -38,11 +30,11 @@ class SoundChoiceTest : public ::testing::Test {
     ASSERT_EQ(openpty(&leader_, &tty_, nullptr, nullptr, nullptr), 0);
     terminal_.bell = [this] {
       made_.push_back("bell");
-      return std::make_unique<Silent>();
+      return std::make_unique<SilentOutput>();
     };
     terminal_.off = [this] {
       made_.push_back("off");
-      return std::make_unique<Silent>();
+      return std::make_unique<SilentOutput>();
     };
   }
   void TearDown() override {
