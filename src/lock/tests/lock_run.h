@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/speaker_tone.h"
 #include "lock/run_lock.h"
 #include "sim/bios_keys.h"
 #include "sim/plain_password.h"
@@ -14,7 +15,7 @@
 namespace sentrik::testing {
 
 constexpr uint64_t kSecond = kTimerInputHz;
-constexpr uint64_t kToneCycles = 144 * 2048;
+constexpr uint64_t kToneCycles = uint64_t{SpeakerTone::kToneTicks} * SpeakerTone::kToneTickDivisor;
 
 struct Clear {
   uint64_t time;

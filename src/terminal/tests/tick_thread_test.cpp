@@ -7,13 +7,14 @@
 #include <thread>
 
 #include "console/pc.h"
+#include "console/speaker_tone.h"
 
 namespace sentrik::terminal {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t kToneTickDivisor = 2048;
+constexpr uint32_t kToneTickDivisor = SpeakerTone::kToneTickDivisor;
 
 struct CountingSink : TickSink {
   TickThread* thread = nullptr;

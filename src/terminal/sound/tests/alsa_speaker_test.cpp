@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "console/speaker_tone.h"
 #include "terminal/sound/monotonic_clock.h"
 #include "terminal/sound/tests/alsa_home.h"
 #include "terminal/sound/tests/wav_measure.h"
@@ -18,16 +19,16 @@ using testing::find_tones;
 using testing::Recording;
 using testing::Tone;
 
-constexpr uint16_t kToneDivisor = 1492;
-constexpr uint32_t kToneTickDivisor = 2048;
-constexpr int kToneTicks = 144;
+constexpr uint16_t kToneDivisor = SpeakerTone::kToneDivisor;
+constexpr uint32_t kToneTickDivisor = SpeakerTone::kToneTickDivisor;
+constexpr int kToneTicks = SpeakerTone::kToneTicks;
 constexpr int64_t kToneNs = 247'165'000;  // 144 x 2048 / 1 193 182 s
 // Between the test reading the clock and the speaker stamping a tone's start:
 // microseconds, tens of them in an instrumented build. A change played at the
 // feeder's wake-up instead of its own time would be off by milliseconds.
 constexpr double kStampSlack = 0.25e-3;
 
-double samples_for_ticks(int ticks) { return ticks * 2048.0 * 48000 / 1193182; }
+double samples_for_ticks(int ticks) { return ticks * double(kToneTickDivisor) * 48000 / kTimerInputHz; }
 
 void sleep_until(int64_t ns) {
   const timespec at{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "console/speaker_tone.h"
 #include "terminal/sound/tests/temp_dir.h"
 #include "terminal/sound/tests/wav_measure.h"
 
@@ -17,9 +18,9 @@ using testing::find_tones;
 using testing::Recording;
 using testing::Tone;
 
-constexpr uint16_t kToneDivisor = 1492;
-constexpr uint32_t kTickDivisor = 2048;
-constexpr int kToneTicks = 144;
+constexpr uint16_t kToneDivisor = SpeakerTone::kToneDivisor;
+constexpr uint32_t kTickDivisor = SpeakerTone::kToneTickDivisor;
+constexpr int kToneTicks = SpeakerTone::kToneTicks;
 constexpr int64_t kMs = 1'000'000;
 
 class WavRecorderTest : public ::testing::Test {
