@@ -69,7 +69,10 @@ void TerminalPc::read_keys() {
   while (!keys_.full()) {
     const std::optional<int> key = screen_.read_key();
     if (!key) return;
-    if (const std::optional<KeyCode> pc = pc_key(*key)) keys_.push(*pc);
+    if (const std::optional<KeyCode> pc = pc_key(*key)) {
+      keys_.push(*pc);
+      ++keys_arrived_;
+    }
   }
 }
 
@@ -136,15 +139,22 @@ void TerminalPc::ring_bell_if_due() {
 void TerminalPc::wait() {
   ring_bell_if_due();
   screen_.update();
-  // ncurses may hold bytes it has already read; they would not wake a poll.
-  if (key_waiting()) return;
+  // ncurses may hold bytes it has already read, which would not wake a poll.
+  // A key that came since the last wait wakes it; one that waits unread (in
+  // the alarm, say) does not, or the wait would spin on it.
+  read_keys();
+  if (keys_arrived_ != keys_seen_by_wait_) {
+    keys_seen_by_wait_ = keys_arrived_;
+    return;
+  }
   pollfd fds[3] = {
       {screen_.input_fd(), POLLIN, 0},
       {wake_fd_, POLLIN, 0},
       {signals_.fd, POLLIN, 0},
   };
-  // A terminal that has hung up stays readable; it is no longer waited on.
-  if (terminal_gone_) fds[0].fd = -1;
+  // A terminal that has hung up stays readable; it is no longer waited on,
+  // nor while the key queue is full: those keys wait in the terminal.
+  if (terminal_gone_ || keys_.full()) fds[0].fd = -1;
   if (poll(fds, 3, -1) < 0) return;  // a signal: its byte is read next time
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     terminal_gone_ = true;
@@ -155,6 +165,8 @@ void TerminalPc::wait() {
     (void)!read(wake_fd_, &count, sizeof count);
   }
   if (fds[2].revents & POLLIN) take_signals();
+  read_keys();
+  keys_seen_by_wait_ = keys_arrived_;
 }
 
 void TerminalPc::take_over() {

@@ -81,6 +81,8 @@ class TerminalPc final : public Pc, private TickSink {
 
   Cell video_[kScreenRows][kScreenColumns];
   KeyQueue keys_;
+  uint64_t keys_arrived_ = 0;       // keys ever queued
+  uint64_t keys_seen_by_wait_ = 0;  // of them, when wait last returned
   bool terminal_gone_ = false;
   bool locked_ = false;  // in memory that is never swapped out
   uint64_t bells_rung_ = 0;

@@ -148,6 +148,10 @@ lock_pid() {  # of the one sentrik that runs with this test's settings file
   echo none
 }
 
+cpu_ticks() {  # user and system time of the program, in clock ticks
+  awk '{ print $14 + $15 }' /proc/"$PID"/stat
+}
+
 voluntary_switches() {  # of every thread of the program
   cat /proc/"$PID"/task/*/status | awk '/ctxt_switches/ { n += $2 } END { print n }'
 }
@@ -205,7 +209,15 @@ case_five_wrong_alarm() {
   done
   wait_for '[[ $(row 1) == "INTRUDER!  HELP!"* && $(row 3) == "SOMEONE CALL 911!"* ]]' "the alarm screen"
   local shown_ms=$(((${EPOCHREALTIME/./} - start) / 1000))
-  sleep 6  # the alarm's last cycle stays while the tones drain
+  # A key typed during the alarm waits unread; the waits for the tones must
+  # still sleep, not spin on it.
+  type_text "x"
+  local cpu_before=$(cpu_ticks)
+  sleep 2
+  local cpu=$(($(cpu_ticks) - cpu_before))
+  echo "a key typed during the alarm: $cpu clock ticks of CPU in 2 s"
+  ((cpu < 40)) || fail "the lock spun on a key typed during the alarm: $cpu clock ticks in 2 s"
+  sleep 4  # the alarm's last cycle stays while the tones drain
   [[ $(row 1) == "$(pad "INTRUDER!  HELP!  INTRUDER!  HELP!  LEAVE!  LEAVE!  LEAVE!  HELP!")" ]] ||
     fail "alarm row 1 is '$(row 1)'"
   [[ $(row 3) == "$(pad "SOMEONE CALL 911!  THIS IS AN EMERGENCY.  LEAVE!  YOU ARE UNWANTED!")" ]] ||
