@@ -51,6 +51,8 @@ struct Parser {
         if (!set_action(Action::kHelp, arg)) return false;
       } else if (arg == "--version" || arg == "-V") {
         if (!set_action(Action::kVersion, arg)) return false;
+      } else if (arg == "--verbose" || arg == "-v") {
+        options.verbose = true;
       } else if (arg == "--set-password") {
         if (!set_action(Action::kSetPassword, arg)) return false;
       } else if (is(arg, "--set-owner")) {
@@ -101,13 +103,15 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
 }
 
 const char* usage_text() {
-  return "Usage: sentrik [--config FILE] [--sound MODE] [--sound-file FILE.wav]\n"
+  return "Usage: sentrik [--config FILE] [--sound MODE] [--sound-file FILE.wav] [--verbose]\n"
          "       sentrik [--config FILE] --set-password\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
          "       sentrik --help | --version\n"
          "\n"
          "Locks this terminal until the password is typed. After five wrong\n"
-         "passwords the intruder alarm runs and the lock ends with status 1.\n"
+         "passwords the intruder alarm runs and the lock ends with status 1. The\n"
+         "terminal must be at least 80 x 24. With no settings file yet, sentrik first\n"
+         "asks its owner at the terminal to choose the password, then locks.\n"
          "\n"
          "  --set-password    choose the lock password: asked twice, hidden, on a\n"
          "                    terminal; the first line of standard input otherwise\n"
@@ -123,15 +127,19 @@ const char* usage_text() {
          "                    and bell that works here\n"
          "  --sound-file FILE.wav\n"
          "                    also record the speaker to FILE.wav (48 kHz, 16-bit\n"
-         "                    mono), timed by the tone ticks themselves\n"
-         "  --help, --version\n"
+         "                    mono), timed by the tone ticks themselves; an existing\n"
+         "                    FILE.wav is replaced only if sentrik recorded it\n"
+         "  --verbose, -v     say why auto passed over a sound output\n"
+         "  --help, -h        show this text and end\n"
+         "  --version, -V     show the version and end\n"
          "\n"
          "At the prompt, blanks before the password are skipped and a comma ends it.\n"
          "A password that starts with a blank or holds a comma is typed between\n"
          "double quotes, like \"  a, b\". Only printable ASCII can be typed.\n"
          "\n"
-         "Exit status: 0 after the right password, 1 after the intruder alarm,\n"
-         "2 when sentrik refuses to start, 128+N when ended by signal N.\n";
+         "Exit status: 0 after the right password (and for --help, --version and a\n"
+         "setting stored), 1 after the intruder alarm, 2 when sentrik refuses to\n"
+         "start, 128+N when ended by signal N. See sentrik(1).\n";
 }
 
 }  // namespace sentrik::host

@@ -14,6 +14,7 @@ struct Options {
   std::string owner;                  // --set-owner LABEL
   std::string sound = "auto";         // --sound MODE
   std::string sound_file;             // --sound-file FILE.wav; empty: none
+  bool verbose = false;               // --verbose
 };
 
 struct ParsedCommandLine {

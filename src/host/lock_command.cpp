@@ -1,11 +1,13 @@
 #include "host/lock_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <new>
 
 #include "console/entry_line.h"
+#include "host/check_in_background.h"
 #include "host/exit_status.h"
 #include "host/owner_label.h"
 #include "host/password_hash.h"
@@ -23,8 +25,8 @@ namespace sentrik::host {
 
 namespace {
 
-// SIGTERM or SIGHUP, seen on the lock's thread: sound and ticks stop, the
-// terminal is given back, the entry wiped, and the run ends at once.
+// A signal that ends the run, seen on the lock's thread: sound and ticks
+// stop, the terminal is given back, the entry wiped, and the run ends at once.
 class EndOnSignal final : public terminal::SignalListener {
  public:
   EndOnSignal(terminal::TerminalScreen& screen, EntryLine& entry) : screen_(screen), entry_(entry) {}
@@ -43,61 +45,87 @@ class EndOnSignal final : public terminal::SignalListener {
   terminal::TerminalPc* pc_ = nullptr;
 };
 
-std::string no_password(const std::string& path, LoadedSettings::Status status) {
-  return (status == LoadedSettings::Status::kMissing ? "there is no settings file " + path
-                                                     : "the settings file " + path + " sets no password") +
-         "; choose the lock password with: sentrik --set-password";
+// A password may be chosen at the lock only by the owner of the terminal it
+// is typed on: not through a pipe, not on a terminal that belongs to another.
+bool owner_at_the_keyboard() {
+  struct stat st;
+  return isatty(STDIN_FILENO) && fstat(STDIN_FILENO, &st) == 0 && st.st_uid == getuid();
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
 
-int lock_terminal(const std::string& path, const std::string& sound_mode,
-                  const std::string& sound_file) {
-  LoadedSettings settings = load_settings(path);
+int lock_terminal(const ConfigPath& config, const Options& options) {
+  const std::string& path = config.path;
+  LoadedSettings settings = load_settings(config);
   if (settings.status == LoadedSettings::Status::kRefused) return refuse(settings.error);
-
-  const bool first_run = !settings.values.password;
-  if (first_run && !isatty(STDIN_FILENO)) return refuse(no_password(path, settings.status));
+  const std::string choose = "; choose the lock password with: " + sentrik_command(config, "--set-password");
+  if (settings.status == LoadedSettings::Status::kLoaded && !settings.values.password) {
+    return refuse("the settings file " + path + " sets no password" + choose);
+  }
+  const bool first_run = settings.status == LoadedSettings::Status::kMissing;
+  if (first_run && !owner_at_the_keyboard()) return refuse("there is no settings file " + path + choose);
   if (const std::optional<std::string> why = terminal::terminal_unusable()) return refuse(*why);
+  if (!options.sound_file.empty() && same_file(options.sound_file, path)) {
+    return refuse("--sound-file " + options.sound_file + " is the settings file");
+  }
 
   if (first_run) {
     std::fputs("sentrik: no lock password is set yet; choose one now.\n", stderr);
-    if (const int status = set_password(path); status != kExitUnlocked) return status;
-    settings = load_settings(path);
-    if (!settings.values.password) return refuse(no_password(path, settings.status));
+    if (const int status = set_password(config); status != kExitUnlocked) return status;
+    settings = load_settings(config);
+    if (!settings.values.password) return refuse("the settings file " + path + " sets no password" + choose);
   }
-  if (!is_password_hash(*settings.values.password)) {
-    return refuse("the password in the settings file " + path +
-                  " is not an Argon2id hash string; set it again with: sentrik --set-password");
+  ParsedHash stored = parse_password_hash(*settings.values.password);
+  if (!stored.hash) {
+    return refuse("the password in the settings file " + path + " cannot be checked: " + stored.error +
+                  "; set it again with: " + sentrik_command(config, "--set-password"));
+  }
+  HashedPassword password(std::move(*stored.hash));
+  switch (password.trial()) {
+    case HashedPassword::Verdict::kNoMatch: break;
+    case HashedPassword::Verdict::kCannotCheck:
+      return refuse("the password in the settings file " + path +
+                    " cannot be checked here: its hash could not be computed (too little "
+                    "memory?), so the lock would never open");
+    case HashedPassword::Verdict::kMatch:
+      return refuse("the password in the settings file " + path +
+                    " is the hash of a password that cannot be typed; set it again with: " +
+                    sentrik_command(config, "--set-password"));
   }
 
   OwnerLabel owner{default_owner_label(), ""};
   if (settings.values.owner) owner = owner_label(*settings.values.owner);
   if (!owner.error.empty()) {
     return refuse("the settings file " + path + ": " + owner.error +
-                  "; change it with: sentrik --set-owner LABEL");
+                  "; change it with: " + sentrik_command(config, "--set-owner LABEL"));
   }
 
-  HashedPassword password(*settings.values.password);
   SecretBuffer entry_memory(sizeof(EntryLine));
   EntryLine& entry = *new (entry_memory.data()) EntryLine{};
 
   // Chosen last before the screen, so that no refusal leaves a recording
   // behind, and the recording starts with the lock run.
   terminal::TerminalBell bell;
-  const SoundChoice sound = choose_sound(sound_mode, sound_file, bell);
+  const SoundChoice sound = choose_sound(options.sound, options.sound_file, options.verbose, bell);
   if (!sound.output) return refuse(sound.error);
 
-  const LockSignals signals = catch_lock_signals();
-  if (signals.fd < 0) return refuse(signals.error);
+  LockSignals signals;
+  if (const std::string error = signals.catch_them(); !error.empty()) return refuse(error);
 
   terminal::TerminalScreen screen;
   if (const std::optional<std::string> error = screen.open()) return refuse(*error);
   EndOnSignal end_on_signal(screen, entry);
-  terminal::TerminalPc pc(screen, *sound.output, bell, {signals.fd, end_on_signal});
+  terminal::TerminalPc pc(screen, *sound.output, bell, {signals.fd(), end_on_signal});
   end_on_signal.attach(pc);
+  CheckInBackground check(password, pc, [&pc] { pc.wake(); });
 
-  const LockSettings lock{Text{owner.cp437.data(), owner.cp437.size()}, password};
+  const LockSettings lock{Text{owner.cp437.data(), owner.cp437.size()}, check};
   const LockResult result = run_lock(pc, lock, entry);
   screen.close();
   entry.wipe();

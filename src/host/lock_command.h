@@ -2,12 +2,12 @@
 // run, the terminal given back.
 #pragma once
 
-#include <string>
+#include "host/cli.h"
+#include "host/config_path.h"
 
 namespace sentrik::host {
 
 // Returns the exit status (see exit_status.h).
-int lock_terminal(const std::string& path, const std::string& sound_mode,
-                  const std::string& sound_file);
+int lock_terminal(const ConfigPath& config, const Options& options);
 
 }  // namespace sentrik::host

@@ -34,9 +34,9 @@ int run(int argc, char** argv) {
   if (config.path.empty()) return refuse(config.error);
 
   switch (options.action) {
-    case Action::kSetPassword: return set_password(config.path);
-    case Action::kSetOwner: return set_owner(config.path, options.owner);
-    default: return lock_terminal(config.path, options.sound, options.sound_file);
+    case Action::kSetPassword: return set_password(config);
+    case Action::kSetOwner: return set_owner(config, options.owner);
+    default: return lock_terminal(config, options);
   }
 }
 

@@ -8,14 +8,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "host/signals.h"
 
 namespace sentrik::host {
 
 namespace {
 
-// The terminal's settings while echo is off, for the signal handler that
-// puts echo back if the user gives up with Ctrl+C.
+// For the signal handlers: the terminal's settings as found and with echo
+// off, and the question being asked while echo is off (else nullptr).
 termios saved_terminal;
+termios hidden_terminal;
+const char* volatile asking = nullptr;
+
+void write_text(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
 
 void restore_echo_and_die(int signal_number) {
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
@@ -23,7 +31,66 @@ void restore_echo_and_die(int signal_number) {
   raise(signal_number);
 }
 
-constexpr int kEchoSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
+// Ctrl+Z, or a read or terminal change from the background: the terminal is
+// left as it was found while the program is stopped.
+void restore_echo_and_stop(int signal_number) {
+  const int saved_errno = errno;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  struct sigaction self {};
+  sigaction(signal_number, &stop, &self);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal_number);  // stopped here until continued
+  self.sa_handler = restore_echo_and_stop;
+  sigaction(signal_number, &self, nullptr);
+  errno = saved_errno;
+}
+
+// Continued: whatever the shell did to the terminal meanwhile, echo is off
+// again, and the question is asked again, as what was typed before is gone.
+void hide_again(int) {
+  const int saved_errno = errno;
+  if (const char* question = asking) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden_terminal);
+    write_text("\n");
+    write_text(question);
+  }
+  errno = saved_errno;
+}
+
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// The handlers above while echo may be off; the ones found, back at the end.
+class EchoGuard {
+ public:
+  EchoGuard() {
+    std::vector<int> dying = ending_signals();
+    dying.push_back(SIGINT);
+    dying.push_back(SIGQUIT);
+    for (int number : dying) take(number, restore_echo_and_die);
+    for (int number : kStopSignals) take(number, restore_echo_and_stop);
+    take(SIGCONT, hide_again);
+  }
+  ~EchoGuard() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) sigaction(it->first, &it->second, nullptr);
+  }
+  EchoGuard(const EchoGuard&) = delete;
+  EchoGuard& operator=(const EchoGuard&) = delete;
+
+ private:
+  void take(int number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    if (sigaction(number, &action, &previous) == 0) saved_.emplace_back(number, previous);
+  }
+  std::vector<std::pair<int, struct sigaction>> saved_;
+};
 
 // One line from standard input into `line`, without its newline. False at
 // end of input before any byte.
@@ -45,49 +112,59 @@ bool read_line(SecretBuffer& line) {
 }
 
 bool ask_hidden(const char* prompt, SecretBuffer& line) {
-  std::fputs(prompt, stderr);
-  std::fflush(stderr);
-  termios hidden = saved_terminal;
-  hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  hidden.c_lflag |= ECHONL;
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+  write_text(prompt);
+  asking = prompt;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden_terminal);
   const bool any = read_line(line);
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
-  if (!any) std::fputc('\n', stderr);
+  asking = nullptr;
+  if (!any) write_text("\n");
   return any;
 }
 
-PasswordEntry ask_twice(SecretBuffer& password) {
+PasswordEntry ask_twice(SecretBuffer& password, const PasswordRefusal& refusal) {
   if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
     return {false, std::string("could not read the terminal's settings: ") + std::strerror(errno)};
   }
-  struct sigaction restore {};
-  restore.sa_handler = restore_echo_and_die;
-  struct sigaction previous[sizeof kEchoSignals / sizeof kEchoSignals[0]];
-  for (size_t i = 0; i < sizeof kEchoSignals / sizeof kEchoSignals[0]; ++i) {
-    sigaction(kEchoSignals[i], &restore, &previous[i]);
+  hidden_terminal = saved_terminal;
+  hidden_terminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  hidden_terminal.c_lflag |= ECHONL;
+  const EchoGuard guard;
+  if (!ask_hidden("New lock password: ", password)) {
+    return {false, "no password was typed; nothing was changed"};
   }
+  if (const std::optional<std::string> why = refusal(password.view())) return {false, *why};
   SecretBuffer again(password.capacity());
-  PasswordEntry result{true, ""};
-  if (!ask_hidden("New lock password: ", password) || !ask_hidden("Type it again: ", again)) {
-    result = {false, "no password was typed; nothing was changed"};
-  } else if (password.size() != again.size() ||
-             sodium_memcmp(password.data(), again.data(), password.size()) != 0) {
-    result = {false, "the two passwords differ; nothing was changed"};
+  if (!ask_hidden("Type it again: ", again)) return {false, "no password was typed; nothing was changed"};
+  if (password.size() != again.size() ||
+      sodium_memcmp(password.data(), again.data(), password.size()) != 0) {
+    return {false, "the two passwords differ; nothing was changed"};
   }
-  for (size_t i = 0; i < sizeof kEchoSignals / sizeof kEchoSignals[0]; ++i) {
-    sigaction(kEchoSignals[i], &previous[i], nullptr);
-  }
-  return result;
+  return {true, ""};
 }
 
 }  // namespace
 
-PasswordEntry read_new_password(SecretBuffer& password) {
+PasswordEntry read_new_password(SecretBuffer& password, const PasswordRefusal& refusal) {
   password.wipe();
-  if (isatty(STDIN_FILENO)) return ask_twice(password);
+  if (isatty(STDIN_FILENO)) return ask_twice(password, refusal);
   if (!read_line(password)) return {false, "no password on standard input; nothing was changed"};
+  if (const std::optional<std::string> why = refusal(password.view())) return {false, *why};
   return {true, ""};
+}
+
+bool ask_yes_no(const char* question) {
+  write_text(question);
+  char answer[16] = {};
+  size_t length = 0;
+  char c;
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || c == '\n') break;
+    if (length < sizeof answer - 1) answer[length++] = c;
+  }
+  return strcasecmp(answer, "y") == 0 || strcasecmp(answer, "yes") == 0;
 }
 
 }  // namespace sentrik::host

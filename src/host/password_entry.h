@@ -2,7 +2,10 @@
 // pipe the first line of standard input.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/secret_buffer.h"
 
@@ -17,6 +20,16 @@ struct PasswordEntry {
   std::string error;  // when not ok
 };
 
-PasswordEntry read_new_password(SecretBuffer& password);
+// Why a password cannot be taken, or nothing. Asked right after the first
+// entry, so that a refusal does not wait for the password to be typed twice.
+using PasswordRefusal = std::function<std::optional<std::string>(std::string_view password)>;
+
+// Echo stays off through Ctrl+Z and fg, and through a stop and continue from
+// outside: on continuing, the question is asked again.
+PasswordEntry read_new_password(SecretBuffer& password, const PasswordRefusal& refusal);
+
+// A yes-or-no question on the terminal, answered with a visible line; only
+// "y" or "yes", in either case, is yes.
+bool ask_yes_no(const char* question);
 
 }  // namespace sentrik::host

@@ -1,12 +1,14 @@
-// The password kept as an Argon2id hash string; the clear password is never
+// The password kept as an Argon2id hash string,
+// "$argon2id$v=19$m=KIB,t=PASSES,p=1$SALT$HASH"; the clear password is never
 // stored.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "host/secret_buffer.h"
 #include "lock/password_check.h"
 
 namespace sentrik::host {
@@ -15,17 +17,40 @@ namespace sentrik::host {
 // memory for hashing could not be had.
 std::optional<std::string> hash_password(std::string_view password);
 
-// Whether `text` is an Argon2id hash string that this program can check.
-bool is_password_hash(const std::string& text);
+// A stored hash taken apart. Its cost is bounded, so that a hand-edited
+// file cannot make each check take for ever or more memory than a PC has.
+struct StoredHash {
+  static constexpr uint32_t kMaxPasses = 10;
+  static constexpr uint32_t kMaxMemoryKib = 1024 * 1024;  // 1 GiB
+
+  uint32_t passes;
+  uint32_t memory_kib;
+  std::vector<unsigned char> salt;
+  std::vector<unsigned char> hash;
+};
+
+struct ParsedHash {
+  std::optional<StoredHash> hash;
+  std::string error;  // why `text` is no hash this program checks, when there is none
+};
+
+ParsedHash parse_password_hash(std::string_view text);
 
 class HashedPassword final : public PasswordCheck {
  public:
-  explicit HashedPassword(std::string hash);
-  bool matches(Text entry_field) override;
+  enum class Verdict { kMatch, kNoMatch, kCannotCheck };
+
+  explicit HashedPassword(StoredHash hash) : hash_(std::move(hash)) {}
+
+  Verdict check(Text entry_field) const;
+  // Only an explicit match unlocks; a check that fails is no match.
+  bool matches(Text entry_field) override { return check(entry_field) == Verdict::kMatch; }
+  // The check of an entry that can never be the password (it cannot be
+  // typed): kNoMatch when checks work here.
+  Verdict trial() const;
 
  private:
-  std::string hash_;
-  SecretBuffer field_;  // the entry field with its terminating NUL
+  StoredHash hash_;
 };
 
 }  // namespace sentrik::host

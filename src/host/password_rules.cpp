@@ -18,7 +18,6 @@ bool needs_quotes(std::string_view password) {
 
 std::optional<std::string> unmatchable_reason(std::string_view password) {
   constexpr size_t kMax = EntryLine::kMaxEntry;
-  if (password.empty()) return "it is empty, so Enter alone would unlock";
   for (char c : password) {
     if (c < kFirstTypable || c > kLastTypable) {
       return "it holds a character the prompt cannot take (only printable ASCII, codes 32 to 126)";
@@ -28,7 +27,7 @@ std::optional<std::string> unmatchable_reason(std::string_view password) {
     return "it is " + std::to_string(password.size()) + " characters long; the prompt takes " +
            std::to_string(kMax);
   }
-  if (password[0] == kQuote) {
+  if (!password.empty() && password[0] == kQuote) {
     return "it starts with a double quote, which the prompt takes as the start of a quoted "
            "password";
   }

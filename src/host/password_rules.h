@@ -12,7 +12,8 @@ namespace sentrik::host {
 // A password that starts with a blank or holds a comma is typed in quotes.
 bool needs_quotes(std::string_view password);
 
-// Why `password` could never unlock, or nothing when it can be typed.
+// Why `password` could never unlock, or nothing when it can be typed (the
+// empty one can: Enter alone).
 std::optional<std::string> unmatchable_reason(std::string_view password);
 
 }  // namespace sentrik::host

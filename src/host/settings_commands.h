@@ -3,12 +3,16 @@
 
 #include <string>
 
+#include "host/config_path.h"
+
 namespace sentrik::host {
 
 // Asks for the new password (see password_entry.h), refuses one that could
-// never unlock, stores its hash. Returns the exit status.
-int set_password(const std::string& path);
+// never unlock, stores its hash. On a terminal, a password that must be typed
+// in quotes is kept only once the user has read that and said yes. Returns
+// the exit status.
+int set_password(const ConfigPath& config);
 
-int set_owner(const std::string& path, const std::string& label);
+int set_owner(const ConfigPath& config, const std::string& label);
 
 }  // namespace sentrik::host

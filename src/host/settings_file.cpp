@@ -53,8 +53,9 @@ enum class ReadResult { kRead, kMissing, kFailed };
 
 // The whole file into `text`. With `checked`, only a regular file of the
 // user's own that no one else can change is read.
-ReadResult read_settings(const std::string& path, bool checked, std::string& text,
+ReadResult read_settings(const ConfigPath& config, bool checked, std::string& text,
                          std::string& error) {
+  const std::string& path = config.path;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return ReadResult::kMissing;
@@ -66,12 +67,12 @@ ReadResult read_settings(const std::string& path, bool checked, std::string& tex
   if (fstat(fd, &st) != 0) {
     error = failure("cannot examine the settings file", path);
   } else if (!S_ISREG(st.st_mode)) {
-    error = "the settings file " + path + " is not a regular file; give --config a file";
+    error = "the settings file " + path + " is not a regular file; " + how_to_name_another_file(config);
   } else if (static_cast<size_t>(st.st_size) > kMaxFileSize) {
     error = "the settings file " + path + " is too large to be a settings file";
   } else if (checked && st.st_uid != geteuid()) {
     error = "the settings file " + path + " belongs to user id " + std::to_string(st.st_uid) +
-            ", not to you; make your own with: sentrik --set-password";
+            ", not to you; make your own with: " + sentrik_command(config, "--set-password");
   } else if (checked && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     error = "the settings file " + path +
             " can be changed by other users; fix it with: chmod 600 " + path;
@@ -86,36 +87,66 @@ ReadResult read_settings(const std::string& path, bool checked, std::string& tex
   return error.empty() ? ReadResult::kRead : ReadResult::kFailed;
 }
 
-std::string malformed(const std::string& path, const ParsedSettings& parsed) {
-  return "the settings file " + path + " is malformed on line " +
+// Where a new file for `path` goes: the file itself, or, where `path` is a
+// symbolic link (settings kept with other dotfiles in a repository, say),
+// the file at the end of its links, so that the link stays as it is.
+bool write_target(const std::string& path, std::string& target, std::string& error) {
+  constexpr int kMaxLinks = 40;  // as the kernel allows
+  target = path;
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0) {
+      if (errno == ENOENT) return true;
+      error = failure("cannot examine the settings file", target);
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) return true;
+    std::string next(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+    const ssize_t length = readlink(target.c_str(), next.data(), next.size());
+    if (length < 0) {
+      error = failure("cannot read the symbolic link", target);
+      return false;
+    }
+    next.resize(static_cast<size_t>(length));
+    target = next.front() == '/' ? next : folder_of(target) + "/" + next;
+  }
+  error = "the settings file " + path + " is a chain of more than " + std::to_string(kMaxLinks) +
+          " symbolic links";
+  return false;
+}
+
+std::string malformed(const ConfigPath& config, const ParsedSettings& parsed) {
+  return "the settings file " + config.path + " is malformed on line " +
          std::to_string(parsed.error_line) + ": " + parsed.error + "; correct or remove that line";
 }
 
 }  // namespace
 
-LoadedSettings load_settings(const std::string& path) {
+LoadedSettings load_settings(const ConfigPath& config) {
   std::string text;
   std::string error;
-  switch (read_settings(path, true, text, error)) {
+  switch (read_settings(config, true, text, error)) {
     case ReadResult::kMissing: return {LoadedSettings::Status::kMissing, {}, "", ""};
     case ReadResult::kFailed: return refused(error);
     case ReadResult::kRead: break;
   }
   const ParsedSettings parsed = parse_settings(text);
-  if (!parsed.values) return refused(malformed(path, parsed));
+  if (!parsed.values) return refused(malformed(config, parsed));
   return {LoadedSettings::Status::kLoaded, *parsed.values, std::move(text), ""};
 }
 
-std::string store_setting(const std::string& path, std::string_view key, std::string_view value) {
+std::string store_setting(const ConfigPath& config, std::string_view key, std::string_view value) {
   // The new file, written by this user with mode 0600, also mends one whose
   // owner or mode was unsafe; but one that cannot be parsed is left alone, as
   // its lines would be lost.
   std::string text;
   std::string error;
-  if (read_settings(path, false, text, error) == ReadResult::kFailed) return error;
-  if (const ParsedSettings parsed = parse_settings(text); !parsed.values) return malformed(path, parsed);
+  if (read_settings(config, false, text, error) == ReadResult::kFailed) return error;
+  if (const ParsedSettings parsed = parse_settings(text); !parsed.values) return malformed(config, parsed);
   const std::string updated = with_setting(text, key, value);
 
+  std::string path;
+  if (!write_target(config.path, path, error)) return error;
   const std::string folder = folder_of(path);
   if (!make_folders(folder)) return failure("cannot make the settings folder", folder);
   std::string temporary = path + ".XXXXXX";

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/config_path.h"
 #include "host/settings_text.h"
 
 namespace sentrik::host {
@@ -16,10 +17,11 @@ struct LoadedSettings {
   std::string error;      // when refused: names the file, the reason and the fix
 };
 
-LoadedSettings load_settings(const std::string& path);
+LoadedSettings load_settings(const ConfigPath& config);
 
-// Sets `key` to `value` in the file (made, with its folder, if missing).
+// Sets `key` to `value` in the file (made, with its folder, if missing). A
+// symbolic link keeps pointing at the file it names, which is rewritten.
 // Returns why it could not, or an empty string.
-std::string store_setting(const std::string& path, std::string_view key, std::string_view value);
+std::string store_setting(const ConfigPath& config, std::string_view key, std::string_view value);
 
 }  // namespace sentrik::host

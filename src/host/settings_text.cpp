@@ -1,5 +1,6 @@
 #include "host/settings_text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace sentrik::host {
@@ -38,7 +39,10 @@ std::optional<std::string_view> key_of(std::string_view line) {
 }  // namespace
 
 ParsedSettings parse_settings(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return {std::nullopt, 1, "it holds a NUL byte"};
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + nul, '\n'));
+    return {std::nullopt, line, "it holds a NUL byte"};
+  }
   SettingsValues values;
   int owner_line = 0;
   int password_line = 0;

@@ -1,7 +1,6 @@
 #include "host/signals.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,26 +21,63 @@ void forward_signal(int signal_number) {
   errno = saved;
 }
 
-constexpr int kForwarded[] = {SIGTERM, SIGHUP, SIGWINCH};
-constexpr int kIgnored[] = {SIGINT, SIGQUIT, SIGTSTP};
+constexpr int kTerminalSignals[] = {SIGWINCH, SIGCONT};
+constexpr int kIgnored[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
 
 }  // namespace
 
-LockSignals catch_lock_signals() {
+const std::vector<int>& ending_signals() {
+  static const std::vector<int> kEnding = [] {
+    std::vector<int> numbers = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE,
+                                SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPWR,
+                                SIGSTKFLT};
+    for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) numbers.push_back(n);
+    return numbers;
+  }();
+  return kEnding;
+}
+
+std::string LockSignals::catch_them() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return {-1, std::string("could not make the signal pipe: ") + std::strerror(errno)};
+    return std::string("could not make the signal pipe: ") + std::strerror(errno);
   }
-  signal_pipe_write = ends[1];
+  read_end_ = ends[0];
+  write_end_ = ends[1];
+  signal_pipe_write = write_end_;
+
   struct sigaction forward {};
   forward.sa_handler = forward_signal;
   forward.sa_flags = SA_RESTART;
   sigemptyset(&forward.sa_mask);
-  for (int number : kForwarded) sigaction(number, &forward, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  for (int number : kIgnored) sigaction(number, &ignore, nullptr);
-  return {ends[0], ""};
+  sigemptyset(&ignore.sa_mask);
+  const auto take = [this](int number, const struct sigaction& action) {
+    Saved saved{number, {}};
+    if (sigaction(number, &action, &saved.action) != 0) {
+      return "could not catch signal " + std::to_string(number) + ": " + std::strerror(errno);
+    }
+    saved_.push_back(saved);
+    return std::string();
+  };
+  for (int number : ending_signals()) {
+    if (std::string error = take(number, forward); !error.empty()) return error;
+  }
+  for (int number : kTerminalSignals) {
+    if (std::string error = take(number, forward); !error.empty()) return error;
+  }
+  for (int number : kIgnored) {
+    if (std::string error = take(number, ignore); !error.empty()) return error;
+  }
+  return "";
+}
+
+LockSignals::~LockSignals() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) sigaction(it->number, &it->action, nullptr);
+  if (read_end_ >= 0) close(read_end_);
+  if (write_end_ >= 0) close(write_end_);
+  signal_pipe_write = -1;
 }
 
 }  // namespace sentrik::host

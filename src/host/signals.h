@@ -1,17 +1,40 @@
-// The signals of a lock run. SIGTERM, SIGHUP and SIGWINCH are written, one
-// byte each, to a pipe that the terminal's wait reads, so that they are
-// handled on the lock's thread; SIGINT, SIGQUIT and SIGTSTP are ignored.
+// The signals of a lock run. Every signal that would end the process, and
+// SIGWINCH and SIGCONT, is written, one byte each, to a pipe that the
+// terminal's wait reads, so that it is handled on the lock's thread, where the
+// terminal can be given back first. SIGINT, SIGQUIT, SIGTSTP, SIGTTIN and
+// SIGTTOU are ignored: none of them may stop or end a lock.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
+#include <vector>
 
 namespace sentrik::host {
 
-struct LockSignals {
-  int fd;             // the pipe's read end, or -1
-  std::string error;  // when it could not be set up
-};
+// The signals whose default action ends the process and that a handler can
+// catch, but for the faults a program raises on itself (SIGSEGV and its kind).
+const std::vector<int>& ending_signals();
 
-LockSignals catch_lock_signals();
+class LockSignals {
+ public:
+  LockSignals() = default;
+  ~LockSignals();  // the dispositions found at start back, the pipe closed
+  LockSignals(const LockSignals&) = delete;
+  LockSignals& operator=(const LockSignals&) = delete;
+
+  // Returns why the signals could not be caught, or an empty string.
+  std::string catch_them();
+  int fd() const { return read_end_; }
+
+ private:
+  struct Saved {
+    int number;
+    struct sigaction action;
+  };
+  int read_end_ = -1;
+  int write_end_ = -1;
+  std::vector<Saved> saved_;
+};
 
 }  // namespace sentrik::host

@@ -10,7 +10,7 @@
 
 namespace sentrik::host {
 
-SoundChoice choose_sound(const std::string& mode, const std::string& sound_file,
+SoundChoice choose_sound(const std::string& mode, const std::string& sound_file, bool verbose,
                          terminal::TerminalBell& bell) {
   terminal::SoundMode sound_mode;
   if (!terminal::parse_sound_mode(mode, sound_mode)) {
@@ -23,7 +23,9 @@ SoundChoice choose_sound(const std::string& mode, const std::string& sound_file,
   // The console speaker is the terminal's own: the one the lock draws on.
   choice.output = terminal::open_sound(
       sound_mode, STDOUT_FILENO, sound_file, own,
-      [](const std::string& line) { std::fprintf(stderr, "sentrik: %s\n", line.c_str()); },
+      [verbose](const std::string& line) {
+        if (verbose) std::fprintf(stderr, "sentrik: %s\n", line.c_str());
+      },
       choice.error);
   return choice;
 }

@@ -15,9 +15,10 @@ struct SoundChoice {
 };
 
 // `mode` is what --sound gave: auto, console, alsa, bell or off; `sound_file`
-// what --sound-file gave, or empty. The backends that auto passes over are
-// told on standard error, once each.
-SoundChoice choose_sound(const std::string& mode, const std::string& sound_file,
+// what --sound-file gave, or empty. With `verbose`, the backends that auto
+// passes over are told on standard error, once each, with the reason;
+// otherwise auto falls back quietly.
+SoundChoice choose_sound(const std::string& mode, const std::string& sound_file, bool verbose,
                          terminal::TerminalBell& bell);
 
 }  // namespace sentrik::host

@@ -105,6 +105,10 @@ void TerminalPc::on_tick(uint32_t divisor) {
   } else {
     pass_tick_on();
   }
+  wake();
+}
+
+void TerminalPc::wake() {
   const uint64_t one = 1;
   (void)!write(wake_fd_, &one, sizeof one);
 }
@@ -123,6 +127,11 @@ void TerminalPc::take_signals() {
   const ssize_t got = read(signals_.fd, numbers, sizeof numbers);
   for (ssize_t i = 0; i < got; ++i) {
     if (numbers[i] == SIGWINCH) {
+      redraw();
+    } else if (numbers[i] == SIGCONT) {
+      // Whatever was done to the terminal while the lock was stopped, its
+      // modes are the lock's again and the whole screen is drawn anew.
+      screen_.resume();
       redraw();
     } else {
       signals_.listener.on_signal(numbers[i]);

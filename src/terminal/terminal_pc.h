@@ -60,6 +60,8 @@ class TerminalPc final : public Pc, private TickSink {
   // A signal ends the run: sound stops at once and the ticks end. The caller
   // then gives the terminal back.
   void abandon();
+  // Makes wait() return; safe from any thread and from a signal handler.
+  void wake();
 
   uint64_t ticks_delivered() const { return ticks_.ticks_run(); }
   uint64_t ticks_passed_on() const { return ticks_passed_on_.load(); }

@@ -130,6 +130,10 @@ void TerminalScreen::resize() {
   clear_to_black();
 }
 
+void TerminalScreen::resume() {
+  if (screen_ != nullptr) reset_prog_mode();
+}
+
 int TerminalScreen::input_fd() const { return screen_ != nullptr ? STDIN_FILENO : -1; }
 
 std::optional<int> TerminalScreen::read_key() {

@@ -37,6 +37,9 @@ class TerminalScreen {
   // The terminal changed size: everything is drawn again by the caller after
   // this; what does not fit is cut off.
   void resize();
+  // The process was stopped and has continued: the terminal's modes are set
+  // as open() set them. The caller then draws everything again.
+  void resume();
 
   // A key byte or ncurses keypad code, or nothing when none is waiting.
   std::optional<int> read_key();

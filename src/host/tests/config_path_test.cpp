@@ -29,7 +29,7 @@ TEST(ConfigPath, CommandLineThenEnvironmentThenXdgThenHome) {
   } cases[] = {
       {{"/env.conf", "/xdg", "/home/ann"}, "given.conf", "given.conf"},
       {{"/env.conf", "/xdg", "/home/ann"}, std::nullopt, "/env.conf"},
-      {{"", "/xdg", "/home/ann"}, std::nullopt, "/xdg/sentrik/sentrik.conf"},
+      {{nullptr, "/xdg", "/home/ann"}, std::nullopt, "/xdg/sentrik/sentrik.conf"},
       {{nullptr, nullptr, "/home/ann"}, std::nullopt, "/home/ann/.config/sentrik/sentrik.conf"},
       // A relative XDG_CONFIG_HOME is not to be used.
       {{nullptr, "relative", "/home/ann"}, std::nullopt, "/home/ann/.config/sentrik/sentrik.conf"},
@@ -42,6 +42,29 @@ TEST(ConfigPath, CommandLineThenEnvironmentThenXdgThenHome) {
     EXPECT_EQ(path.path, c.expected);
     EXPECT_EQ(path.error, "");
   }
+}
+
+TEST(ConfigPath, AnEmptyVariableIsRefusedLikeAnEmptyFlag) {
+  set("SENTRIK_CONFIG", "");
+  set("HOME", "/home/ann");
+  const ConfigPath path = config_path(std::nullopt);
+  EXPECT_EQ(path.path, "");
+  EXPECT_EQ(path.error, "SENTRIK_CONFIG is set but empty; name a settings file in it or unset it");
+  unsetenv("SENTRIK_CONFIG");
+}
+
+TEST(ConfigPath, TheFixingCommandNamesTheFileOnlyWhereTheFlagDid) {
+  const struct {
+    ConfigPath config;
+    const char* command;
+  } cases[] = {
+      {{"a.conf", ConfigSource::kCommandLine, ""}, "sentrik --config a.conf --set-password"},
+      {{"my lock's.conf", ConfigSource::kCommandLine, ""},
+       "sentrik --config 'my lock'\\''s.conf' --set-password"},
+      {{"/env.conf", ConfigSource::kEnvironment, ""}, "sentrik --set-password"},
+      {{"/home/a/.config/sentrik/sentrik.conf", ConfigSource::kDefault, ""}, "sentrik --set-password"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sentrik_command(c.config, "--set-password"), c.command);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ make_settings() {
 }
 
 # Starts `sentrik --config CONF ARGS...` in a new pane of SIZE (default
-# 80x25). The pane shell records the line settings before and after, the
+# 80x25), with LOCK_ENV (NAME=value) in its environment and without
+# --config when NO_CONFIG is set; with HOLD_START set, only once go is called. The pane shell records the line settings before and after, the
 # exit status, and the program's pid; every byte it writes goes to raw.
 start_lock() {
   local size=${SIZE:-80x25}
@@ -53,8 +54,9 @@ start_lock() {
     echo 'echo AFTER-LOCK'
     echo 'exec sleep 1000'
   } > "$RUN/pane.sh"
-  local command
-  command=$(printf '%q ' bash "$RUN/pane.sh" "$RUN" "$SENTRIK" --config "$CONF" "$@")
+  local command config=(--config "$CONF")
+  [[ -n "${NO_CONFIG:-}" ]] && config=()
+  command=$(printf '%q ' bash "$RUN/pane.sh" "$RUN" env ${LOCK_ENV:+"$LOCK_ENV"} "$SENTRIK" "${config[@]}" "$@")
   if [[ -z "${SERVER_UP:-}" ]]; then
     "${T[@]}" new-session -d -s e2e -x "${size%x*}" -y "${size#*x}" -e "LANG=${PANE_LANG:-C}" "$command"
     SERVER_UP=1
@@ -64,6 +66,10 @@ start_lock() {
     "${T[@]}" resize-window -t "$PANE" -x "${size%x*}" -y "${size#*x}"
   fi
   "${T[@]}" pipe-pane -t "$PANE" "cat >> $(printf %q "$RUN/raw")"
+  [[ -n "${HOLD_START:-}" ]] || go
+}
+
+go() {  # after start_lock with HOLD_START: the program starts now
   touch "$RUN/go"
   wait_for "[ -s $RUN/pid ]" "the program to start"
   PID=$(cat "$RUN/pid")
@@ -109,7 +115,7 @@ expect_notice() {
   keep_screen
 }
 
-wait_for_prompt() { wait_for '[[ $(cursor) == 13,2 && $(row 13) == "(P)"* ]]' "the prompt on row 14"; }
+wait_for_prompt() { wait_for '[[ $(cursor) == 13,2 && $(row 13) == "(P)"* ]]' "the prompt on row 14" "${1:-10}"; }
 
 expect_terminal_as_before() {
   [[ $(pane_flag alternate_on) == 0 ]] || fail "the normal screen was not restored"
@@ -262,7 +268,8 @@ case_break_keys() {
 case_signals_restore() {
   make_settings
   local signal expected
-  for signal in TERM HUP; do
+  # Every signal that ends the lock gives the terminal back first.
+  for signal in TERM HUP USR1 USR2 ALRM PIPE; do
     start_lock --sound off
     wait_for_prompt
     type_text "${PASSWORD:0:3}"
@@ -283,11 +290,89 @@ case_signals_restore() {
   kill -s INT "$PID"
   kill -s QUIT "$PID"
   kill -s TSTP "$PID"
+  # A read or a mode change from the background would stop the lock behind
+  # the shell: these are ignored too.
+  kill -s TTIN "$PID"
+  kill -s TTOU "$PID"
   sleep 0.3
   [[ ! -e $RUN/status ]] || fail "a signal the lock ignores ended it"
+  [[ $(awk '{print $3}' /proc/"$PID"/stat) != T ]] || fail "a signal the lock ignores stopped it"
   type_text "$PASSWORD"
   press Enter
   [[ $(exit_status) == 0 ]] || fail "status $(cat "$RUN/status") after ignored signals"
+}
+
+# A signal ends the run even while a password is being checked: the check
+# of a costly (but allowed) hash takes seconds; the signal is answered at once.
+case_signal_during_check() {
+  make_settings
+  local hash
+  hash=$(grep '^password = ' "$CONF")
+  echo "${hash/m=65536,t=2,/m=262144,t=10,}" > "$CONF"
+  start_lock --sound off
+  wait_for_prompt 20
+  type_text "$WRONG"
+  local before=${EPOCHREALTIME/./}
+  press Enter
+  wait_for '[[ $(cursor) == 13,2 ]]' "the next notice screen after a slow check" 60
+  local check_ms=$(((${EPOCHREALTIME/./} - before) / 1000))
+  type_text "$WRONG"
+  press Enter
+  sleep 0.2
+  before=${EPOCHREALTIME/./}
+  kill -s TERM "$PID"
+  [[ $(exit_status 60) == 143 ]] || fail "SIGTERM during a check gave status $(cat "$RUN/status")"
+  local answer_ms=$((($(cat "$RUN/ended") - before) / 1000))
+  echo "one check takes $check_ms ms; SIGTERM during one was answered after $answer_ms ms"
+  ((answer_ms * 3 < check_ms)) || fail "SIGTERM waited for the check: $answer_ms ms against $check_ms ms"
+  expect_terminal_as_before
+}
+
+# Stopped from outside and continued, whatever the shell did to the
+# terminal meanwhile: echo stays off, for the lock and for --set-password.
+case_stop_and_continue() {
+  make_settings
+  start_lock --sound off
+  wait_for_prompt
+  local tty
+  tty=$("${T[@]}" display -p -t "$PANE" '#{pane_tty}')
+  kill -s STOP "$PID"
+  stty -F "$tty" sane
+  kill -s CONT "$PID"
+  sleep 0.2
+  type_text "$PASSWORD"
+  keep_screen
+  [[ $(row 14) == "$(pad "")" ]] || fail "the entry is visible after a stop: '$(row 14)'"
+  press Enter
+  [[ $(exit_status) == 0 ]] || fail "the password after a stop gave status $(cat "$RUN/status")"
+  expect_terminal_as_before
+  expect_no_secret
+
+  # Ctrl+Z and fg in an interactive shell while the new password is asked.
+  RUN=$WORK/interactive
+  mkdir -p "$RUN"
+  PANE=e2e:$("${T[@]}" new-window -d -P -F '#{window_index}' "env PS1='$ ' bash --norc --noprofile -i")
+  "${T[@]}" pipe-pane -t "$PANE" "cat >> $(printf %q "$RUN/raw")"
+  wait_for 'screen | grep -q "^\$"' "the shell"
+  type_text "$(printf '%q ' "$SENTRIK" --config "$WORK/new.conf" --set-password)"
+  press Enter
+  wait_for 'screen | grep -q "New lock password: "' "the question"
+  type_text "QZQ"
+  press C-z
+  wait_for 'screen | grep -q Stopped' "the stop"
+  type_text "fg"
+  press Enter
+  wait_for '[[ $(screen | grep -c "New lock password: ") == 2 ]]' "the question asked again"
+  type_text "$PASSWORD"
+  press Enter
+  wait_for 'screen | grep -q "Type it again: "' "the second question"
+  type_text "$PASSWORD"
+  press Enter
+  wait_for 'screen | grep -q "the lock password is set"' "the password to be set"
+  keep_screen
+  "${T[@]}" capture-pane -p -S - -t "$PANE" >> "$WORK/all-screens"
+  grep -q '^password = \$argon2id\$' "$WORK/new.conf" || fail "no hash after Ctrl+Z and fg"
+  expect_no_secret
 }
 
 case_resize() {
@@ -343,11 +428,33 @@ case_idle_without_wakeups() {
 }
 
 case_first_run() {
+  # An empty password is refused at once, before it is asked for again.
   start_lock --sound off
   wait_for 'screen | grep -q "New lock password: "' "the first-run question"
-  type_text "$PASSWORD"
+  press Enter
+  [[ $(exit_status) == 2 ]] || fail "an empty first password gave status $(cat "$RUN/status")"
+  grep -q "^sentrik: an empty password is refused: Enter alone would unlock; nothing was changed" "$RUN/raw" ||
+    fail "no refusal of the empty password"
+  ! screen | grep -q "Type it again" || fail "the empty password was asked for twice"
+  [[ ! -e $CONF ]] || fail "an empty password made a settings file"
+
+  # A password that must be quoted is kept only once the owner said yes.
+  start_lock --sound off
+  wait_for 'screen | grep -q "New lock password: "' "the first-run question"
+  type_text "a,b"
   press Enter
   wait_for 'screen | grep -q "Type it again: "' "the second question"
+  type_text "a,b"
+  press Enter
+  wait_for 'screen | grep -qF "Keep this password? [y/N]"' "the question whether to keep it"
+  screen | grep -q 'must be typed between double quotes' || fail "no hint about the quotes"
+  type_text "n"
+  press Enter
+  wait_for '[[ $(screen | grep -c "New lock password: ") == 2 ]]' "the first question again"
+  [[ ! -e $CONF ]] || fail "a password that was not kept made a settings file"
+  type_text "$PASSWORD"
+  press Enter
+  wait_for '[[ $(screen | grep -c "Type it again: ") == 2 ]]' "the second question again"
   type_text "$PASSWORD"
   press Enter
   wait_for_prompt
@@ -374,6 +481,18 @@ case_first_run() {
   [[ $(cat "$WORK/mismatch-status") == 2 ]] || fail "differing passwords gave $(cat "$WORK/mismatch-status")"
   screen | grep -q "the two passwords differ" || fail "no message for differing passwords"
   [[ $(cat "$CONF") == "$saved" ]] || fail "differing passwords changed the settings file"
+
+  # Only the owner of the terminal chooses the first password there.
+  if [[ $(id -u) == 0 ]]; then
+    CONF=$WORK/theirs.conf HOLD_START=1 start_lock --sound off
+    chown 65534 "$("${T[@]}" display -p -t "$PANE" '#{pane_tty}')"
+    go
+    [[ $(exit_status) == 2 ]] || fail "another user's terminal: status $(cat "$RUN/status")"
+    grep -q "there is no settings file $WORK/theirs.conf" "$RUN/raw" || fail "another user's terminal: no refusal"
+    [[ ! -e $WORK/theirs.conf ]] || fail "a password was chosen on another user's terminal"
+  else
+    echo "skipped: a terminal of another user needs root to make"
+  fi
 }
 
 case_utf8_owner() {
@@ -397,7 +516,10 @@ case_tmux_lock_command() {
   local inner=(tmux -L "$SOCKET-inner" -f /dev/null)
   "${inner[@]}" new-session -d -s inner "echo INNER-SHELL; exec sleep 1000"
   # The README's line, with this build's program and settings.
-  printf '%s\n' "set -g lock-command \"sh -c 'trap \\\"\\\" INT QUIT TSTP; until $SENTRIK --config $CONF --sound off; do sleep 1; done'\"" > "$WORK/tmux.conf"
+  local line
+  line=$(grep -m1 '^set -g lock-command' "$(dirname "$0")/../../../README.md")
+  [[ $line == *"until sentrik;"* ]] || fail "no lock-command line in the README"
+  printf '%s\n' "${line/until sentrik;/until $SENTRIK --config $CONF --sound off;}" > "$WORK/tmux.conf"
   "${inner[@]}" source-file "$WORK/tmux.conf"
   RUN=$WORK/outer
   "${T[@]}" new-session -d -s e2e -x 80 -y 25 "$(printf '%q ' "${inner[@]}") attach -t inner"
@@ -417,6 +539,13 @@ case_tmux_lock_command() {
   type_text "$PASSWORD"
   press Enter
   wait_for 'screen | grep -q INNER-SHELL' "tmux to unlock"
+  # A refusal would repeat every second, for ever: the loop ends on it.
+  chmod 666 "$CONF"
+  "${inner[@]}" lock-client -t "$("${inner[@]}" list-clients -F '#{client_name}' | head -1)"
+  sleep 1.5
+  wait_for 'screen | grep -q INNER-SHELL' "the loop to end on a refusal"
+  [[ $(lock_pid) == none ]] || fail "the lock runs again after a refusal"
+  [[ -z $(pgrep -f "until $SENTRIK") ]] || fail "the lock-command loop goes on after a refusal"
   "${inner[@]}" kill-server
 }
 
@@ -455,6 +584,34 @@ case_refusals() {
   refused_in_terminal "sound" "--sound console: the terminal is not a Linux virtual console" --sound console
   refused_in_terminal "usage" "unknown argument '--lock-now'" --lock-now
 
+  # A file that exists but sets no password is no first run.
+  printf '# Sentrik settings\n' > "$CONF"
+  refused_in_terminal "only a comment" "the settings file $CONF sets no password; choose the lock password with: sentrik --config $CONF --set-password"
+  [[ $(cat "$CONF") == "# Sentrik settings" ]] || fail "only a comment: the file was changed"
+
+  # A hash whose cost was edited by hand would make every check endless.
+  local hash
+  hash=$(grep '^password = ' "$good")
+  { echo "${hash/t=2,/t=4294967295,}"; } > "$CONF"
+  refused_in_terminal "endless passes" "t=4294967295 passes; at most 10 are allowed"
+  { echo "${hash/m=65536,/m=2147483647,}"; } > "$CONF"
+  refused_in_terminal "huge memory" "m=2147483647 KiB of memory"
+
+  printf 'owner = A\n# two\n\npass\0word = x\n' > "$CONF"
+  refused_in_terminal "NUL byte" "is malformed on line 4: it holds a NUL byte"
+
+  # The recording never overwrites the settings, nor any file but a recording.
+  cp "$good" "$CONF"
+  refused_in_terminal "sound file is the settings" "--sound-file $CONF is the settings file" --sound off --sound-file "$CONF"
+  cmp -s "$CONF" "$good" || fail "the settings file was changed by --sound-file"
+  echo "my notes" > "$WORK/notes.wav"
+  refused_in_terminal "sound file is another file" "$WORK/notes.wav exists and is not a recording made by sentrik" --sound off --sound-file "$WORK/notes.wav"
+  [[ $(cat "$WORK/notes.wav") == "my notes" ]] || fail "another file was overwritten by --sound-file"
+
+  LOCK_ENV="SENTRIK_CONFIG=" NO_CONFIG=1 refused_in_terminal "empty SENTRIK_CONFIG" "SENTRIK_CONFIG is set but empty"
+  mkdir -p "$WORK/folder.conf"
+  LOCK_ENV="SENTRIK_CONFIG=$WORK/folder.conf" NO_CONFIG=1 refused_in_terminal "SENTRIK_CONFIG a folder" "is not a regular file; point SENTRIK_CONFIG at a settings file"
+
   SIZE=79x25 refused_in_terminal "narrow" "the terminal is 79 x 25; the lock needs at least 80 x 24"
   SIZE=80x23 refused_in_terminal "short" "the terminal is 80 x 23; the lock needs at least 80 x 24"
 
@@ -467,8 +624,12 @@ case_refusals() {
   chmod 600 "$WORK/nopass.conf"
   local status=0
   out=$("$SENTRIK" --config "$WORK/nopass.conf" < /dev/null 2>&1) || status=$?
-  [[ $status == 2 && $out == *"sets no password; choose the lock password with: sentrik --set-password" ]] ||
+  [[ $status == 2 && $out == *"sets no password; choose the lock password with: sentrik --config $WORK/nopass.conf --set-password" ]] ||
     fail "no password: status $status, '$out'"
+  status=0
+  out=$("$SENTRIK" --config "$WORK/missing.conf" < /dev/null 2>&1) || status=$?
+  [[ $status == 2 && $out == *"there is no settings file $WORK/missing.conf; choose the lock password with: sentrik --config $WORK/missing.conf --set-password" ]] ||
+    fail "missing file: status $status, '$out'"
   status=0
   out=$(printf '"quoted\n' | "$SENTRIK" --config "$WORK/nopass.conf" --set-password 2>&1) || status=$?
   [[ $status == 2 && $out == *"could never unlock: it starts with a double quote"* ]] ||

@@ -20,7 +20,7 @@ const RuleCase kRules[] = {
     {"~!@#$%^&*()_+{}|:<>?", nullptr},
     {std::string(255, 'x'), nullptr},
     {std::string(254, ','), nullptr},    // quoted: the quote and 254 fit in 255
-    {"", "empty"},
+    {"", nullptr},                       // Enter alone: typable, and refused elsewhere
     {"tab\there", "codes 32 to 126"},
     {"caf\xc3\xa9", "codes 32 to 126"},
     {"del\x7f", "codes 32 to 126"},

@@ -54,10 +54,14 @@ TEST(SettingsText, RefusesMalformedLinesWithTheirNumber) {
   }
 }
 
-TEST(SettingsText, RefusesANulByte) {
-  const ParsedSettings parsed = parse_settings(std::string_view("owner = A\0B\n", 12));
-  EXPECT_FALSE(parsed.values.has_value());
-  EXPECT_NE(parsed.error.find("NUL"), std::string::npos);
+TEST(SettingsText, RefusesANulByteOnItsOwnLine) {
+  for (const auto& [text, line] : {std::pair<std::string_view, int>{std::string_view("owner = A\0B\n", 12), 1},
+                                   {std::string_view("# x\nowner = A\n\npass\0word = b\n", 29), 4}}) {
+    const ParsedSettings parsed = parse_settings(text);
+    EXPECT_FALSE(parsed.values.has_value());
+    EXPECT_EQ(parsed.error_line, line);
+    EXPECT_NE(parsed.error.find("NUL"), std::string::npos);
+  }
 }
 
 TEST(SettingsText, SettingReplacesItsLineAndKeepsTheRest) {

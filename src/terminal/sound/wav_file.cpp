@@ -1,6 +1,10 @@
 #include "terminal/sound/wav_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "terminal/sound/square_wave.h"
@@ -8,7 +12,12 @@
 namespace sentrik::terminal {
 namespace {
 
-constexpr uint32_t kHeaderBytes = 44;
+// RIFF, the format chunk, a LIST chunk that names the program, and the
+// data chunk's own header.
+constexpr char kSoftware[] = "sentrik";  // with its NUL: an even size, as RIFF wants
+constexpr uint32_t kSoftwareBytes = sizeof kSoftware;
+constexpr uint32_t kListBytes = 4 + 8 + kSoftwareBytes;  // "INFO", "ISFT" chunk
+constexpr uint32_t kHeaderBytes = 12 + 24 + 8 + kListBytes + 8;
 // A WAV file counts its bytes in 32 bits; a recording stops growing there
 // (about 12 hours at this rate).
 constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - kHeaderBytes;
@@ -23,36 +32,92 @@ void put_u16(unsigned char* at, uint16_t value) {
 }
 
 void make_header(unsigned char (&header)[kHeaderBytes], uint32_t data_bytes) {
-  std::memcpy(header, "RIFF", 4);
-  put_u32(header + 4, kHeaderBytes - 8 + data_bytes);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  put_u32(header + 16, 16);                   // size of the format chunk
-  put_u16(header + 20, 1);                    // PCM
-  put_u16(header + 22, 1);                    // mono
-  put_u32(header + 24, kSampleRate);
-  put_u32(header + 28, kSampleRate * 2);      // bytes a second
-  put_u16(header + 32, 2);                    // bytes a frame
-  put_u16(header + 34, 16);                   // bits a sample
-  std::memcpy(header + 36, "data", 4);
-  put_u32(header + 40, data_bytes);
+  unsigned char* at = header;
+  const auto put = [&at](const void* bytes, size_t size) {
+    std::memcpy(at, bytes, size);
+    at += size;
+  };
+  const auto u32 = [&at](uint32_t value) {
+    put_u32(at, value);
+    at += 4;
+  };
+  const auto u16 = [&at](uint16_t value) {
+    put_u16(at, value);
+    at += 2;
+  };
+  put("RIFF", 4);
+  u32(kHeaderBytes - 8 + data_bytes);
+  put("WAVEfmt ", 8);
+  u32(16);                  // size of the format chunk
+  u16(1);                   // PCM
+  u16(1);                   // mono
+  u32(kSampleRate);
+  u32(kSampleRate * 2);     // bytes a second
+  u16(2);                   // bytes a frame
+  u16(16);                  // bits a sample
+  put("LIST", 4);
+  u32(kListBytes);
+  put("INFOISFT", 8);
+  u32(kSoftwareBytes);
+  put(kSoftware, kSoftwareBytes);
+  put("data", 4);
+  u32(data_bytes);
+}
+
+// Whether `path` is free to be written: missing, or a recording of ours,
+// whose header is ours but for the sizes.
+bool may_replace(const std::string& path, std::string& why_not) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    why_not = "cannot examine " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string refusal = path + " exists and is not a recording made by sentrik; name a new file";
+  if (!S_ISREG(st.st_mode)) {
+    why_not = refusal;
+    return false;
+  }
+  unsigned char found[kHeaderBytes] = {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const size_t got = file != nullptr ? std::fread(found, 1, kHeaderBytes, file) : 0;
+  if (file != nullptr) std::fclose(file);
+  unsigned char ours[kHeaderBytes];
+  make_header(ours, 0);
+  // The sizes (bytes 4-7 and the last four) differ from file to file.
+  if (got != kHeaderBytes || std::memcmp(found, ours, 4) != 0 ||
+      std::memcmp(found + 8, ours + 8, kHeaderBytes - 12) != 0) {
+    why_not = refusal;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool WavFile::create(const std::string& path, std::string& why_not) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
+  if (!may_replace(path, why_not)) return false;
+  temporary_ = path + ".XXXXXX";
+  const int fd = mkstemp(temporary_.data());
+  if (fd < 0) {
     why_not = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
+  // The permissions a plain new file would get; mkstemp's are 0600.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  file_ = fdopen(fd, "wb");
   unsigned char header[kHeaderBytes];
   make_header(header, 0);
-  if (std::fwrite(header, 1, kHeaderBytes, file_) != kHeaderBytes) {
+  if (file_ == nullptr || std::fwrite(header, 1, kHeaderBytes, file_) != kHeaderBytes) {
     why_not = "cannot write " + path + ": " + std::strerror(errno);
-    std::fclose(file_);
+    if (file_ != nullptr) std::fclose(file_); else ::close(fd);
+    unlink(temporary_.c_str());
     file_ = nullptr;
     return false;
   }
+  path_ = path;
   data_bytes_ = 0;
   return true;
 }
@@ -88,6 +153,7 @@ void WavFile::close() {
   if (std::fseek(file_, 0, SEEK_SET) == 0) std::fwrite(header, 1, kHeaderBytes, file_);
   std::fclose(file_);
   file_ = nullptr;
+  rename(temporary_.c_str(), path_.c_str());
 }
 
 }  // namespace sentrik::terminal

@@ -1,5 +1,7 @@
-// A 48 kHz 16-bit mono WAV file written as it goes; the header's sizes are
-// filled in when it is closed.
+// A 48 kHz 16-bit mono WAV file written as it goes, under a temporary name
+// beside it; closing fills in the header's sizes and puts the file in place,
+// so the name never holds half a recording. Each file says in its header
+// that sentrik wrote it: only such a file is ever replaced.
 #pragma once
 
 #include <cstddef>
@@ -16,15 +18,18 @@ class WavFile {
   WavFile& operator=(const WavFile&) = delete;
   ~WavFile() { close(); }
 
-  // False with the reason in `why_not` when the file cannot be made.
+  // False with the reason in `why_not` when the file cannot be made, or
+  // `path` is something other than an earlier recording.
   bool create(const std::string& path, std::string& why_not);
   void append(const int16_t* samples, size_t count);
   void append_silence(uint64_t count);
-  // Writes the sizes and closes; the file is then complete.
+  // Writes the sizes, closes and renames; the file is then complete.
   void close();
 
  private:
   std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string temporary_;
   uint32_t data_bytes_ = 0;
 };
 

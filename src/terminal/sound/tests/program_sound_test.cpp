@@ -1,6 +1,7 @@
 // The program's sound from start to exit, through a pseudo-terminal: heard
 // through ALSA (the file plugin; no sound card is needed) and recorded with
 // --sound-file at once.
+#include <glob.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -45,11 +46,11 @@ class ProgramSoundTest : public ::testing::Test {
     unlink(recording_.c_str());
   }
 
-  std::unique_ptr<LockRun> start(const std::string& mode) {
-    auto run = std::make_unique<LockRun>(
-        std::vector<std::string>{program_, "--config", config_, "--sound", mode, "--sound-file",
-                                 recording_},
-        std::vector<std::string>{});
+  std::unique_ptr<LockRun> start(const std::string& mode, const std::string& more = "") {
+    std::vector<std::string> command{program_, "--config", config_, "--sound", mode, "--sound-file",
+                                     recording_};
+    if (!more.empty()) command.push_back(more);
+    auto run = std::make_unique<LockRun>(command, std::vector<std::string>{});
     run->settle(300);
     return run;
   }
@@ -131,9 +132,16 @@ TEST_F(ProgramSoundTest, SigtermCutsTheBeepShortAndLeavesAWholeRecording) {
   enter(*run, "wrong");
   // The beep starts when the silence before it, at least the 300 ms the
   // screen took to settle, is written to the recording at once.
-  constexpr off_t kSilenceBytes = 44 + 2 * 48000 * 300 / 1000;
+  // The recording grows under a temporary name beside its own.
+  constexpr off_t kSilenceBytes = 2 * 48000 * 300 / 1000;
   const int64_t give_up = monotonic_ns() + 5'000'000'000;
-  for (struct stat file{}; stat(recording_.c_str(), &file) != 0 || file.st_size < kSilenceBytes;) {
+  for (;;) {
+    glob_t growing{};
+    struct stat file{};
+    const bool started = glob((recording_ + ".??????").c_str(), 0, nullptr, &growing) == 0 &&
+                         stat(growing.gl_pathv[0], &file) == 0 && file.st_size >= kSilenceBytes;
+    globfree(&growing);
+    if (started) break;
     ASSERT_LT(monotonic_ns(), give_up) << "the beep never started";
     usleep(2000);
   }
@@ -151,7 +159,7 @@ TEST_F(ProgramSoundTest, SigtermCutsTheBeepShortAndLeavesAWholeRecording) {
 }
 
 TEST_F(ProgramSoundTest, AutoOnAPseudoTerminalTellsOfTheConsoleAndTakesAlsa) {
-  auto run = start("auto");
+  auto run = start("auto", "--verbose");
   enter(*run, kPassword);
   int64_t ended = 0;
   ASSERT_EQ(run->wait_for_exit(ended), kExitMatched) << run->output();
@@ -160,6 +168,15 @@ TEST_F(ProgramSoundTest, AutoOnAPseudoTerminalTellsOfTheConsoleAndTakesAlsa) {
             std::string::npos)
       << run->output();
   EXPECT_EQ(find_tones(read(home_.out())).size(), 1u);
+}
+
+TEST_F(ProgramSoundTest, AutoFallsBackQuietlyWithoutVerbose) {
+  AlsaHome no_card(AlsaHome::Device::kMissingCard);
+  auto run = start("auto");
+  enter(*run, kPassword);
+  int64_t ended = 0;
+  ASSERT_EQ(run->wait_for_exit(ended), kExitMatched) << run->output();
+  EXPECT_EQ(run->output().find("unavailable"), std::string::npos) << run->output();
 }
 
 TEST_F(ProgramSoundTest, AlsaAskedForWithoutADeviceRefusesTheStart) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "console/speaker_tone.h"
 #include "terminal/sound/tests/temp_dir.h"
@@ -150,6 +152,36 @@ TEST_F(WavRecorderTest, AnAbandonedRecordingIsAValidFileUpToThere) {
   const std::vector<Tone> tones = find_tones(read());
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_EQ(tones[0].length, 4119u);  // 50 x 82.39
+}
+
+TEST_F(WavRecorderTest, TheNameHoldsOnlyWholeRecordingsAndOnlyThoseAreReplaced) {
+  {
+    auto recorder = start();
+    EXPECT_NE(access(path_.c_str(), F_OK), 0) << "the name holds a recording still being made";
+    recorder->speaker_on(kToneDivisor);
+    play_ticks(*recorder, kToneTicks);
+    recorder->finish();
+  }
+  ASSERT_EQ(find_tones(read()).size(), 1u);
+  start()->finish();  // an earlier recording is ours to replace
+  EXPECT_TRUE(find_tones(read()).empty());
+  EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 1").c_str()), 0)
+      << "a temporary file was left beside the recording";
+
+  // Anything else at the name is kept, and refused with the reason.
+  const std::string other = dir_ + "/other.wav";
+  for (const char* content : {"not a recording", ""}) {
+    { std::ofstream(other) << content; }
+    std::string why_not;
+    EXPECT_EQ(WavRecorder::create(other, why_not), nullptr) << "'" << content << "'";
+    EXPECT_EQ(why_not, other + " exists and is not a recording made by sentrik; name a new file");
+  }
+  std::ifstream kept(other);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "");
+  unlink(other.c_str());
+  std::string why_not;
+  EXPECT_EQ(WavRecorder::create(dir_, why_not), nullptr);
+  EXPECT_EQ(why_not, dir_ + " exists and is not a recording made by sentrik; name a new file");
 }
 
 TEST(WavRecorderCreate, NamesTheFileAndTheReasonWhenItCannotBeMade) {

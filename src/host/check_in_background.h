@@ -1,0 +1,28 @@
+// A slow password check run on a thread of its own while the lock's thread
+// goes on waiting on the PC: keys typed meanwhile are read and kept, tone
+// ticks run, and a signal that ends the run is answered at once instead of
+// after the check.
+#pragma once
+
+#include <functional>
+
+#include "console/pc.h"
+#include "lock/password_check.h"
+
+namespace sentrik::host {
+
+class CheckInBackground final : public PasswordCheck {
+ public:
+  // `wake` is safe to call from any thread and makes `pc.wait()` return.
+  CheckInBackground(PasswordCheck& check, Pc& pc, std::function<void()> wake)
+      : check_(check), pc_(pc), wake_(std::move(wake)) {}
+
+  bool matches(Text entry_field) override;
+
+ private:
+  PasswordCheck& check_;
+  Pc& pc_;
+  std::function<void()> wake_;
+};
+
+}  // namespace sentrik::host
