@@ -4,14 +4,29 @@
 #          makes a package of this version that holds both, depends on the
 #          package of every library the program needs, and lintian finds no
 #          error or warning in it.
+#   dpkg   as root, dpkg installs the package, the installed program runs, and
+#          the package is removed again whatever happens. Skipped (status 77)
+#          when not root or when a sentrik package is on the machine already.
 set -euo pipefail
 build=$(realpath "$1")
 version=$2
 part=$3
 fail() { echo "FAIL: $*"; exit 1; }
 
+if [ "$part" = dpkg ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: installing the package with dpkg needs root"; exit 77
+  fi
+  state=$(dpkg-query -W -f='${db:Status-Status}' sentrik 2>/dev/null || true)
+  if [ -n "$state" ] && [ "$state" != not-installed ]; then
+    echo "skipped: a sentrik package is on this machine already ($state); the test would replace it"
+    exit 77
+  fi
+fi
+
 work=$(mktemp -d -t sentrik-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP  # so that the EXIT trap cleans up then as well
 export TMPDIR=$work  # lintian's and dpkg-deb's scratch files too
 
 make_package() {
@@ -55,6 +70,16 @@ if [ "$part" = files ]; then
   grep -v 'running with root privileges' "$work/lintian.out" || true  # the tags it shows
   [ "$status" -eq 0 ] || fail "lintian found errors or warnings in $(basename "$deb") (status $status)"
   echo "ok: $(basename "$deb"), Depends: $depends"
+elif [ "$part" = dpkg ]; then
+  make_package
+  trap 'dpkg --purge sentrik >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+  dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i $(basename "$deb")"; }
+  [ "$(/usr/bin/sentrik --version)" = "sentrik $version" ] || fail "the installed sentrik --version is not $version"
+  help=$(/usr/bin/sentrik --help) || fail "the installed sentrik --help ends with status $?"
+  [[ $help == "Usage: sentrik "* ]] || fail "the installed sentrik --help prints no usage"
+  dpkg --purge sentrik >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge sentrik"; }
+  [ ! -e /usr/bin/sentrik ] || fail "/usr/bin/sentrik is still there after dpkg --purge"
+  echo "ok: installed $(basename "$deb") with dpkg, ran it, removed it"
 else
-  fail "unknown part '$part' (files)"
+  fail "unknown part '$part' (files or dpkg)"
 fi
