@@ -1,21 +1,85 @@
 #!/usr/bin/env bash
-# cmake --install puts the program and its man page in place, and CPack makes
-# a Debian package that holds both. Usage: install_test.sh BUILD_DIR
+# The install rules and the Debian package. Usage: install_test.sh BUILD_DIR VERSION PART
+#   files  cmake --install puts the program and its man page in place; CPack
+#          makes a package of this version that holds both, depends on the
+#          package of every library the program needs, and lintian finds no
+#          error or warning in it.
+#   dpkg   as root, dpkg installs the package, the installed program runs, and
+#          the package is removed again whatever happens. Skipped (status 77)
+#          when not root or when a sentrik package is on the machine already.
 set -euo pipefail
 build=$(realpath "$1")
+version=$2
+part=$3
+fail() { echo "FAIL: $*"; exit 1; }
+
+if [ "$part" = dpkg ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: installing the package with dpkg needs root"; exit 77
+  fi
+  state=$(dpkg-query -W -f='${db:Status-Status}' sentrik 2>/dev/null || true)
+  if [ -n "$state" ] && [ "$state" != not-installed ]; then
+    echo "skipped: a sentrik package is on this machine already ($state); the test would replace it"
+    exit 77
+  fi
+fi
+
 work=$(mktemp -d -t sentrik-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP  # so that the EXIT trap cleans up then as well
+export TMPDIR=$work  # lintian's and dpkg-deb's scratch files too
 
-cmake --install "$build" --prefix "$work/usr" >/dev/null
-test -x "$work/usr/bin/sentrik" || { echo "FAIL: no bin/sentrik"; exit 1; }
-test -s "$work/usr/share/man/man1/sentrik.1" || { echo "FAIL: no man page"; exit 1; }
-"$work/usr/bin/sentrik" --version | grep -qx 'sentrik [0-9.]*' || { echo "FAIL: --version"; exit 1; }
+make_package() {
+  (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
+  deb=$(ls "$work"/package/*.deb)
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+}
 
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
-deb=$(ls "$work"/package/*.deb)
-contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/sentrik ./usr/share/man/man1/sentrik.1; do
-  grep -q " $file\$" <<<"$contents" || { echo "FAIL: $file is not in $(basename "$deb")"; exit 1; }
-done
-dpkg-deb -f "$deb" Depends | grep -q libsodium || { echo "FAIL: the package does not depend on libsodium"; exit 1; }
-echo "ok: $(basename "$deb")"
+if [ "$part" = files ]; then
+  cmake --install "$build" --prefix "$work/usr" >/dev/null
+  test -x "$work/usr/bin/sentrik" || fail "no bin/sentrik"
+  gzip -dc "$work/usr/share/man/man1/sentrik.1.gz" | grep -q '^\.TH SENTRIK 1' || fail "no man page"
+  [ "$("$work/usr/bin/sentrik" --version)" = "sentrik $version" ] || fail "--version is not $version"
+
+  make_package
+  contents=$(dpkg-deb -c "$deb")
+  for file in ./usr/bin/sentrik ./usr/share/man/man1/sentrik.1.gz; do
+    grep -q " $file\$" <<<"$contents" || fail "$file is not in $(basename "$deb")"
+  done
+
+  # Each library the packaged program is linked with, found as the file of
+  # this architecture that an installed package holds, must be in Depends.
+  dpkg-deb -x "$deb" "$work/root"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  names=$(sed 's/([^)]*)//g; s/[,|]/\n/g' <<<"$depends" | tr -d ' ')
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
+  needed=$(objdump -p "$work/root/usr/bin/sentrik" | awk '$1 == "NEEDED" { print $2 }')
+  [ -n "$needed" ] || fail "objdump lists no library the program needs"
+  for soname in $needed; do
+    owner=$(dpkg -S "*/$multiarch/$soname" | grep -v '^diversion' | head -n 1 | cut -d: -f1)
+    [ -n "$owner" ] || fail "no installed package holds $soname"
+    grep -qxF "$owner" <<<"$names" || fail "Depends lacks $owner (for $soname): $depends"
+  done
+
+  changelog=$(gzip -dc "$work/root/usr/share/doc/sentrik/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+  [ "$changelog" = "$version" ] || fail "the changelog's latest entry is $changelog, not $version"
+
+  command -v lintian >/dev/null || fail "lintian is not installed (it is in .ci/packages)"
+  status=0
+  lintian --fail-on error,warning --display-info --pedantic "$deb" >"$work/lintian.out" 2>&1 || status=$?
+  grep -v 'running with root privileges' "$work/lintian.out" || true  # the tags it shows
+  [ "$status" -eq 0 ] || fail "lintian found errors or warnings in $(basename "$deb") (status $status)"
+  echo "ok: $(basename "$deb"), Depends: $depends"
+elif [ "$part" = dpkg ]; then
+  make_package
+  trap 'dpkg --purge sentrik >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+  dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i $(basename "$deb")"; }
+  [ "$(/usr/bin/sentrik --version)" = "sentrik $version" ] || fail "the installed sentrik --version is not $version"
+  help=$(/usr/bin/sentrik --help) || fail "the installed sentrik --help ends with status $?"
+  [[ $help == "Usage: sentrik "* ]] || fail "the installed sentrik --help prints no usage"
+  dpkg --purge sentrik >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge sentrik"; }
+  [ ! -e /usr/bin/sentrik ] || fail "/usr/bin/sentrik is still there after dpkg --purge"
+  echo "ok: installed $(basename "$deb") with dpkg, ran it, removed it"
+else
+  fail "unknown part '$part' (files or dpkg)"
+fi

@@ -21,7 +21,7 @@ struct SettingsFileTest : testing::Test {
     folder = pattern;
     path = folder + "/deeper/sentrik.conf";
   }
-  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+  void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0); }
 
   void write(const std::string& text, mode_t mode) {
     mkdir((folder + "/deeper").c_str(), 0700);
