@@ -112,14 +112,16 @@ TEST_F(AlsaSpeakerTest, AGateClosedWithoutTicksEndsAtOnce) {
   speaker_->speaker_on(kToneDivisor);
   tick_late(*speaker_, on, 10, 0);
   sleep_until(on + kToneNs);
+  const int64_t off = monotonic_ns();  // the sleep may have overslept on a busy machine
   speaker_->speaker_off();
   speaker_->finish();
   const Recording recording = read(home_.out());
   const std::vector<Tone> tones = find_tones(recording);
   ASSERT_EQ(tones.size(), 1u);
-  // Closed 230 ms after its tenth tick: it ends 15 ms before the close, where
-  // the stream had been written to, not 230 ms back.
-  EXPECT_NEAR(testing::seconds(recording, tones[0].length), 0.247 - 0.015, 0.001);
+  // Closed about 230 ms after its tenth tick: it ends 15 ms before the close,
+  // where the stream had been written to, not 230 ms back.
+  EXPECT_GE(off - on, kToneNs);
+  EXPECT_NEAR(testing::seconds(recording, tones[0].length), double(off - on) / 1e9 - 0.015, 0.001);
 }
 
 TEST(AlsaSpeaker, AMissingDeviceIsNamedWithTheReason) {
