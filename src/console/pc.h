@@ -51,9 +51,14 @@ class Pc {
   virtual void speaker_off() = 0;
   virtual void pass_tick_on() = 0;  // to the system's own timer handling
 
-  // Sleeps until a tick or a key has come since the last return, so that no
-  // wait spins. May return early; callers re-check what they wait for.
+  // Sleeps until a key has come or wake() was called since the last return,
+  // so that no wait spins and none wakes for nothing. May return early (on
+  // DOS any interrupt ends it); callers re-check what they wait for.
   virtual void wait() = 0;
+  // What the flow may be waiting for has changed (a tone ended, a place in
+  // the tone queue came free): the next or current wait() returns. Called by
+  // the tick handler.
+  virtual void wake() = 0;
 
   // What the program saves at start and restores at the end of run: cursor
   // shape and visibility, palette, the system's handlers.

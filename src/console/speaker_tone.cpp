@@ -1,48 +1,49 @@
 #include "console/speaker_tone.h"
 
+#include "console/ticks_held.h"
+
 namespace sentrik {
 
 void SpeakerTone::install() {
-  pc_.hold_ticks();
+  const TicksHeld held(pc_);
   playing_ = false;
   waiting_ = 0;
   pc_.set_tick_handler(&SpeakerTone::tick, this);
-  pc_.release_ticks();
 }
 
 void SpeakerTone::remove() {
-  pc_.hold_ticks();
+  const TicksHeld held(pc_);
   playing_ = false;
   waiting_ = 0;
   pc_.speaker_off();
   pc_.set_timer_divisor(kSystemTimerDivisor);
   pc_.set_tick_handler(nullptr, nullptr);
-  pc_.release_ticks();
 }
 
 void SpeakerTone::beep() {
   for (;;) {
-    pc_.hold_ticks();
-    if (!playing_) {
-      start_playing();
-      pc_.release_ticks();
-      return;
+    {
+      const TicksHeld held(pc_);
+      if (!playing_) {
+        start_playing();
+        return;
+      }
+      if (waiting_ < kMaxWaiting) {
+        waiting_ = waiting_ + 1;
+        return;
+      }
     }
-    if (waiting_ < kMaxWaiting) {
-      waiting_ = waiting_ + 1;
-      pc_.release_ticks();
-      return;
-    }
-    pc_.release_ticks();
-    pc_.wait();
+    pc_.wait();  // until the sounding tone ends and frees a place
   }
 }
 
 void SpeakerTone::wait_for_silence() {
   for (;;) {
-    pc_.hold_ticks();  // where the tick runs on another thread, read it in step
-    const bool playing = playing_;
-    pc_.release_ticks();
+    bool playing;
+    {
+      const TicksHeld held(pc_);  // where the tick runs on another thread, read it in step
+      playing = playing_;
+    }
     if (!playing) return;
     pc_.wait();
   }
@@ -73,6 +74,9 @@ void SpeakerTone::on_tick() {
   }
   ticks_left_ = ticks_left_ - 1;
   if (ticks_left_ > 0) return;
+  // A tone ended: the only moment a waiting flow can go on, as a place in
+  // the queue came free or the player fell silent.
+  pc_.wake();
   if (waiting_ > 0) {
     waiting_ = waiting_ - 1;
     ticks_left_ = kToneTicks;

@@ -165,17 +165,30 @@ void SimulatedPc::pass_tick_on() {
   log_.push_back({now_, Event::kTickPassedOn, divisor_});
 }
 
+// Sleeps, as the contract allows no less, until a key comes or the tick
+// handler wakes the flow; the clock moves tick by tick meanwhile.
 void SimulatedPc::wait() {
   spend();
   if (held_) fault("waits with ticks held");
-  // A key already waiting has come; only one still to come can wake.
-  auto to_come = std::find_if(keys_.begin(), keys_.end(),
-                              [this](const ScriptedKey& k) { return k.time > now_; });
-  if (to_come == keys_.end() && !speaker_on_)
-    throw std::logic_error("the core waits, and no key and no tone is to come");
-  uint64_t until = next_tick_;
-  if (to_come != keys_.end()) until = std::min(until, to_come->time);
-  advance_to(until);
+  woken_ = false;
+  for (;;) {
+    // A key already waiting has come; only one still to come can wake.
+    auto to_come = std::find_if(keys_.begin(), keys_.end(),
+                                [this](const ScriptedKey& k) { return k.time > now_; });
+    if (to_come == keys_.end() && !speaker_on_)
+      throw std::logic_error("the core waits, and no key and no tone is to come");
+    uint64_t until = next_tick_;
+    const bool key_next = to_come != keys_.end() && to_come->time <= until;
+    if (key_next) until = to_come->time;
+    advance_to(until);
+    if (woken_ || key_next) break;
+  }
+  ++waits_returned_;
+}
+
+void SimulatedPc::wake() {
+  woken_ = true;
+  log_.push_back({now_, Event::kWake, 0});
 }
 
 void SimulatedPc::take_over() {

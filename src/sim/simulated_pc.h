@@ -16,7 +16,7 @@
 
 namespace sentrik::sim {
 
-enum class Event : uint8_t { kTimerDivisor, kSpeakerOn, kSpeakerOff, kTick, kTickPassedOn };
+enum class Event : uint8_t { kTimerDivisor, kSpeakerOn, kSpeakerOff, kTick, kTickPassedOn, kWake };
 
 struct LogEntry {
   uint64_t time;
@@ -52,6 +52,7 @@ class SimulatedPc final : public Pc {
   bool taken_over() const { return taken_over_; }
   bool handed_back() const { return handed_back_; }
   const std::vector<LogEntry>& log() const { return log_; }
+  uint64_t waits_returned() const { return waits_returned_; }
   std::vector<LogEntry> log_of(Event event) const;
   // Broken contracts seen (hardware changed with ticks running, a key taken
   // that was not waiting, ...); a correct core leaves this empty.
@@ -77,6 +78,7 @@ class SimulatedPc final : public Pc {
   void speaker_off() override;
   void pass_tick_on() override;
   void wait() override;
+  void wake() override;
   void take_over() override;
   void hand_back() override;
 
@@ -108,6 +110,8 @@ class SimulatedPc final : public Pc {
   bool held_ = false;
   bool in_handler_ = false;
   bool speaker_on_ = false;
+  bool woken_ = false;
+  uint64_t waits_returned_ = 0;
 
   bool taken_over_ = false;
   bool handed_back_ = false;

@@ -105,7 +105,6 @@ void TerminalPc::on_tick(uint32_t divisor) {
   } else {
     pass_tick_on();
   }
-  wake();
 }
 
 void TerminalPc::wake() {

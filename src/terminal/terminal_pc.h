@@ -61,7 +61,7 @@ class TerminalPc final : public Pc, private TickSink {
   // then gives the terminal back.
   void abandon();
   // Makes wait() return; safe from any thread and from a signal handler.
-  void wake();
+  void wake() override;
 
   uint64_t ticks_delivered() const { return ticks_.ticks_run(); }
   uint64_t ticks_passed_on() const { return ticks_passed_on_.load(); }

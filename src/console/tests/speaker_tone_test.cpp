@@ -119,5 +119,17 @@ TEST_F(SpeakerToneTest, WaitForSilenceWithNothingQueuedReturnsAtOnce) {
   EXPECT_EQ(pc.now(), 0u);
 }
 
+// The flow wakes only when what it waits for can have changed: once for each
+// tone that ends, never for the ticks in between.
+TEST_F(SpeakerToneTest, WaitsWakeOnlyWhenAToneEnds) {
+  for (int i = 0; i < SpeakerTone::kMaxWaiting + 3; ++i) tone.beep();  // the last two wait for room
+  tone.wait_for_silence();
+  const auto wakes = pc.log_of(Event::kWake);
+  ASSERT_EQ(wakes.size(), SpeakerTone::kMaxWaiting + 3u);
+  for (size_t i = 0; i < wakes.size(); ++i) EXPECT_EQ(wakes[i].time, (i + 1) * kTone) << i;
+  // Two waits for room and one for each of the 33 tones still to sound.
+  EXPECT_EQ(pc.waits_returned(), 2u + SpeakerTone::kMaxWaiting + 1u);
+}
+
 }  // namespace
 }  // namespace sentrik

@@ -3,7 +3,6 @@
 // to the output under test, the tick before the handler, as on the terminal.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -38,8 +37,13 @@ class RealTimePc final : public Pc, private TickSink {
   void pass_tick_on() override { ++passed_on_; }
   void wait() override {
     std::unique_lock<std::mutex> lock(wake_mutex_);
-    const uint64_t seen = wakes_;
-    woken_.wait_for(lock, std::chrono::milliseconds(20), [&] { return wakes_ != seen; });
+    woken_.wait(lock, [&] { return wakes_ != wakes_seen_; });
+    wakes_seen_ = wakes_;
+  }
+  void wake() override {
+    std::lock_guard<std::mutex> lock(wake_mutex_);
+    ++wakes_;
+    woken_.notify_all();
   }
   void take_over() override {}
   void hand_back() override {}
@@ -52,9 +56,6 @@ class RealTimePc final : public Pc, private TickSink {
     } else {
       pass_tick_on();
     }
-    std::lock_guard<std::mutex> lock(wake_mutex_);
-    ++wakes_;
-    woken_.notify_all();
   }
 
   SpeakerOutput& output_;
@@ -64,6 +65,7 @@ class RealTimePc final : public Pc, private TickSink {
   std::mutex wake_mutex_;
   std::condition_variable woken_;
   uint64_t wakes_ = 0;
+  uint64_t wakes_seen_ = 0;  // when wait last returned
   TickThread ticks_;
 };
 
