@@ -4,10 +4,11 @@
 set -euo pipefail
 src=${1:?source folder}
 out=${2:?output folder}
+generated=${3:?folder of the generated headers}
 mkdir -p "$out"
 flags=(-m16 -march=i386 -std=c++17 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
        -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-builtin -Os
-       -Wall -Wextra -Werror -I "$src")
+       -Wall -Wextra -Werror -I "$src" -I "$generated")
 objects=()
 for f in "$src"/console/*.cpp "$src"/lock/*.cpp; do
   o="$out/$(basename "$(dirname "$f")")_$(basename "${f%.cpp}").o"

@@ -1,7 +1,7 @@
 // The line editor of the password prompt. It keeps no count of screen
 // columns: echo and erase go through the console's output rules, so a line
 // longer than the row is typed and erased across the row break as it stands.
-#include "console/key_codes.h"
+#include "console/pc_codes.h"
 #include "console/text_console.h"
 
 namespace sentrik {
@@ -12,11 +12,10 @@ enum class Edit { kAppend, kErase, kEraseAll, kEnd, kNothing };
 
 Edit edit_for(KeyCode key) {
   const uint8_t c = keys::character(key);
-  if (c >= keys::kFirstPrintable && c <= keys::kLastPrintable) return Edit::kAppend;
-  if (c == keys::kBackspace) return Edit::kErase;
-  if (c == keys::kExtended && keys::scan_code(key) == keys::kLeftArrowScan) return Edit::kErase;
-  if (c == keys::kEsc) return Edit::kEraseAll;
-  if (c == keys::kEnter) return Edit::kEnd;
+  if (chars::printable(c)) return Edit::kAppend;
+  if (c == chars::kBackspace || key == keys::kLeft) return Edit::kErase;
+  if (c == chars::kEsc) return Edit::kEraseAll;
+  if (c == chars::kEnter) return Edit::kEnd;
   return Edit::kNothing;
 }
 

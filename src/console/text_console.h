@@ -15,6 +15,9 @@ class TextConsole {
  public:
   static constexpr uint8_t kWindowRows = 24;  // row 25 only clear_screen writes
   static constexpr uint8_t kStartAttribute = 0x07;
+  // The longest line that write_line puts on one row from column 1; one as
+  // long as the row wraps at once and leaves an empty row below.
+  static constexpr size_t kLongestOneRowLine = kScreenColumns - 1;
 
   // The cursor is hidden from here on, except while read_line waits for keys.
   explicit TextConsole(Pc& pc);

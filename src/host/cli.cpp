@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lock/notice_screen.h"
 #include "terminal/sound/speaker_choice.h"
 
 namespace sentrik::host {
@@ -102,8 +103,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
   return {parser.options, ""};
 }
 
-const char* usage_text() {
-  return "Usage: sentrik [--config FILE] [--sound MODE] [--sound-file FILE.wav] [--verbose]\n"
+std::string usage_text() {
+  return std::string("Usage: sentrik [--config FILE] [--sound MODE] [--sound-file FILE.wav] [--verbose]\n"
          "       sentrik [--config FILE] --set-password\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
          "       sentrik --help | --version\n"
@@ -115,7 +116,8 @@ const char* usage_text() {
          "\n"
          "  --set-password    choose the lock password: asked twice, hidden, on a\n"
          "                    terminal; the first line of standard input otherwise\n"
-         "  --set-owner LABEL the name in the greeting (at most 55 characters of the\n"
+         "  --set-owner LABEL the name in the greeting (at most ") +
+         std::to_string(kMaxOwnerLabel) + " characters of the\n"
          "                    PC character set); the login name when not set\n"
          "  --config FILE     the settings file (also: SENTRIK_CONFIG); by default\n"
          "                    $XDG_CONFIG_HOME/sentrik/sentrik.conf, that is\n"

@@ -25,6 +25,6 @@ struct ParsedCommandLine {
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
 
 // The text of --help.
-const char* usage_text();
+std::string usage_text();
 
 }  // namespace sentrik::host

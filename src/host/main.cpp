@@ -21,7 +21,7 @@ int run(int argc, char** argv) {
   const Options& options = *command_line.options;
 
   if (options.action == Action::kHelp) {
-    std::fputs(usage_text(), stdout);
+    std::fputs(usage_text().c_str(), stdout);
     return kExitUnlocked;
   }
   if (options.action == Action::kVersion) {

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace sentrik::host {
+#include "lock/notice_screen.h"
 
-// The longest label that keeps the greeting on one 80-column row.
-constexpr size_t kMaxOwnerLabel = 55;
+namespace sentrik::host {
 
 struct OwnerLabel {
   std::string cp437;  // when error is empty

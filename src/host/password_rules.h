@@ -1,6 +1,5 @@
-// Which passwords the prompt can ever match. The prompt skips leading
-// blanks, ends the password at a comma, and takes a leading double quote as
-// the start of a quoted password, so some passwords can never be typed.
+// Which passwords the prompt can ever match, in words. The rule itself is
+// the lock's (lock/field_rule.h).
 #pragma once
 
 #include <optional>

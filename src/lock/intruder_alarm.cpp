@@ -1,9 +1,10 @@
 #include "lock/intruder_alarm.h"
 
+#include "console/pc_codes.h"
+
 namespace sentrik {
 
 namespace {
-constexpr uint8_t kAlarmForeground = 7;
 constexpr Text kFirstWarning =
     literal("INTRUDER!  HELP!  INTRUDER!  HELP!  LEAVE!  LEAVE!  LEAVE!  HELP!");
 constexpr Text kSecondWarning =
@@ -15,7 +16,7 @@ void blank_lines(TextConsole& console, int count) {
 }  // namespace
 
 bool alarm_cycle(TextConsole& console, SpeakerTone& tone, uint8_t& cycles_done) {
-  console.set_foreground(kAlarmForeground);
+  console.set_foreground(colours::kReadable);
   console.write_line(kFirstWarning);
   console.blank_line();
   console.write_line(kSecondWarning);

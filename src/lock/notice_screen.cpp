@@ -1,13 +1,14 @@
 #include "lock/notice_screen.h"
 
+#include "console/pc_codes.h"
+#include "lock/version.h"
+
 namespace sentrik {
 
 namespace {
 
-constexpr uint8_t kNoticeForeground = 7;
-constexpr Text kTitle = literal("Sentrik v2.8 ");
-constexpr Text kGreetingBefore = literal("Welcome To  {");
-constexpr Text kGreetingAfter = literal("}  Computer");
+// The lock's name and version, with its blank at the end.
+constexpr Text kTitle = literal("Sentrik v" SENTRIK_VERSION_SHORT " ");
 constexpr Text kExplanation[] = {
     literal("This is a password protect, please take no offence by it."),
     literal("When the (P) promt comes up just type the password, and access"),
@@ -21,7 +22,7 @@ constexpr Text kPromptMarker = literal("(P)");
 
 void show_notice_screen(TextConsole& console, Text owner) {
   const Text greeting[] = {kGreetingBefore, owner, kGreetingAfter};
-  console.set_foreground(kNoticeForeground);
+  console.set_foreground(colours::kReadable);
   console.clear_screen();
   console.write_line(kTitle);
   for (int i = 0; i < 3; ++i) console.blank_line();

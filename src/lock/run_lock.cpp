@@ -1,5 +1,6 @@
 #include "lock/run_lock.h"
 
+#include "console/pc_codes.h"
 #include "console/speaker_tone.h"
 #include "console/text_console.h"
 #include "lock/intruder_alarm.h"
@@ -10,7 +11,6 @@ namespace sentrik {
 
 namespace {
 constexpr uint8_t kFailureLimit = 5;
-constexpr uint8_t kReadableForeground = 7;
 
 // The same for both ways of ending: the last tone heard whole, then
 // everything given back.
@@ -32,7 +32,7 @@ LockResult run_lock(Pc& pc, const LockSettings& settings, EntryLine& entry) {
   for (;;) {
     show_notice_screen(console, settings.owner);
     if (password_prompt(console, settings.password, entry) == PromptResult::kMatched) {
-      console.set_foreground(kReadableForeground);
+      console.set_foreground(colours::kReadable);
       console.clear_screen();
       tone.beep();
       end_of_run(pc, console, tone);

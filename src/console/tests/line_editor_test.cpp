@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "console/text_console.h"
-#include "sim/bios_keys.h"
+#include "console/pc_codes.h"
 #include "sim/simulated_pc.h"
 
 namespace sentrik {
 namespace {
 
-namespace bios = sim::bios;
+
 
 std::vector<KeyCode> text_keys(const std::string& s) {
   std::vector<KeyCode> keys;
@@ -34,7 +34,7 @@ struct Edited {
 Edited edit(const std::vector<KeyCode>& keys, sim::SimulatedPc& pc) {
   TextConsole console(pc);
   for (KeyCode k : keys) pc.type(k);
-  pc.type(bios::kEnter);
+  pc.type(keys::kEnter);
   EntryLine line{};
   console.read_line(literal(""), line);
   return Edited{std::string(line.chars, line.length), pc.row_text(1), pc.row_text(2),
@@ -50,18 +50,18 @@ TEST(LineEditor, EachKeyAppendsErasesOrIsIgnored) {
     std::string line;
     std::string row1;
   };
-  const std::vector<KeyCode> ignored = {bios::kTab,   bios::kCtrlC, bios::kCtrlBreak, bios::kF1,
-                                        bios::kRight, bios::kUp,    bios::kDel,       bios::kAltX,
-                                        bios::kDelete127, 0x0080,   0x00C8,           0x00FF,
+  const std::vector<KeyCode> ignored = {keys::kTab,   keys::kCtrlC, keys::kCtrlBreak, keys::kF1,
+                                        keys::kRight, keys::kUp,    keys::kDel,       keys::kAltX,
+                                        keys::kCtrlBackspace, 0x0080,   0x00C8,           0x00FF,
                                         0x000A,       0x0001};
   const Case cases[] = {
       {"plain", text_keys("abc"), "abc", "? abc"},
-      {"backspace", text_keys("abc") + std::vector<KeyCode>{bios::kBackspace}, "ab", "? ab"},
+      {"backspace", text_keys("abc") + std::vector<KeyCode>{keys::kBackspace}, "ab", "? ab"},
       {"ctrl+h", text_keys("abc") + std::vector<KeyCode>{0x2308}, "ab", "? ab"},
-      {"left arrow erases", text_keys("abc") + std::vector<KeyCode>{bios::kLeft}, "ab", "? ab"},
-      {"esc erases all", text_keys("abc") + std::vector<KeyCode>{bios::kEsc} + text_keys("de"),
+      {"left arrow erases", text_keys("abc") + std::vector<KeyCode>{keys::kLeft}, "ab", "? ab"},
+      {"esc erases all", text_keys("abc") + std::vector<KeyCode>{keys::kEsc} + text_keys("de"),
        "de", "? de"},
-      {"erase on empty", {bios::kBackspace, bios::kLeft, bios::kEsc}, "", "? "},
+      {"erase on empty", {keys::kBackspace, keys::kLeft, keys::kEsc}, "", "? "},
       {"ignored keys", text_keys("a") + ignored + text_keys("b"), "ab", "? ab"},
       {"blanks and tilde", text_keys(" x~ "), " x~ ", "?  x~"},
   };
@@ -78,7 +78,7 @@ TEST(LineEditor, EachKeyAppendsErasesOrIsIgnored) {
 TEST(LineEditor, TakesAtMost255CharactersAndAnEraseFreesAPlace) {
   sim::SimulatedPc pc;
   const Edited e = edit(text_keys(std::string(300, 'x')) +
-                            std::vector<KeyCode>{bios::kBackspace} + text_keys("yz"),
+                            std::vector<KeyCode>{keys::kBackspace} + text_keys("yz"),
                         pc);
   EXPECT_EQ(e.line, std::string(254, 'x') + "y");
   // "? " and 255 characters take rows 1 to 4: 80 + 80 + 80 + 17 cells.
@@ -92,8 +92,8 @@ TEST(LineEditor, BackspaceAfterTheLastColumnGoesBackOverTheRowBreak) {
   std::vector<std::pair<int, int>> cursor_at_key;
   pc.on_key_taken = [&](KeyCode) { cursor_at_key.emplace_back(pc.cursor_row(), pc.cursor_column()); };
   for (KeyCode k : text_keys(std::string(78, 'x'))) pc.type(k);  // the 78th lands in column 80
-  pc.type(bios::kBackspace);
-  pc.type(bios::kEnter);
+  pc.type(keys::kBackspace);
+  pc.type(keys::kEnter);
   EntryLine line{};
   console.read_line(literal(""), line);
   EXPECT_EQ(line.length, 77u);
@@ -109,8 +109,8 @@ TEST(LineEditor, EraseUndoesTheScrollOfALineTypedOnTheLastRow) {
   TextConsole console(pc);
   for (int i = 0; i < 23; ++i) console.blank_line();  // to row 24
   for (KeyCode k : text_keys(std::string(100, 'q'))) pc.type(k);
-  pc.type(bios::kEsc);
-  pc.type(bios::kEnter);
+  pc.type(keys::kEsc);
+  pc.type(keys::kEnter);
   EntryLine line{};
   console.read_line(literal(""), line);
   EXPECT_EQ(line.length, 0u);
@@ -126,7 +126,7 @@ TEST(LineEditor, CursorShowsOnlyWhileWaitingAndTypeAheadIsTakenInOrder) {
   TextConsole console(pc);
   pc.type("ab");  // typed before the prompt
   pc.type_at(1000, 'c');
-  pc.type_at(5000, bios::kEnter);
+  pc.type_at(5000, keys::kEnter);
   std::vector<bool> visible_at_key;
   pc.on_key_taken = [&](KeyCode) { visible_at_key.push_back(pc.cursor_visible()); };
   EntryLine line{};

@@ -60,5 +60,30 @@ TEST(FieldRule, NoLineGivesAFieldStartingWithAQuote) {
   }
 }
 
+// A password said to be typable comes back whole from the line typed that
+// way; one said not to be never comes back from either way of typing it.
+TEST(FieldRule, HowToTypeKeepsItsPromise) {
+  const std::string passwords[] = {"plain", "trail ", "mid\"quote", " lead", "a,b", "",
+                                   std::string(255, 'x'), std::string(254, ','), "\"q",
+                                   " a\"b", std::string(255, ','), "tab\t", std::string(256, 'y')};
+  for (const std::string& password : passwords) {
+    const Typing typing = how_to_type(Text{password.data(), password.size()});
+    const std::string plain = password.substr(0, 255);
+    const std::string quoted = ("\"" + password).substr(0, 255);
+    const bool typable = typing == Typing::kAsItIs || typing == Typing::kInQuotes;
+    const bool any_printable = password.find('\t') == std::string::npos;
+    if (typing == Typing::kAsItIs) {
+      EXPECT_EQ(field_of(plain), password) << password;
+    }
+    if (typing == Typing::kInQuotes) {
+      EXPECT_EQ(field_of(quoted), password) << password;
+    }
+    if (!typable && any_printable) {
+      EXPECT_NE(field_of(plain), password) << password;
+      EXPECT_NE(field_of(quoted), password) << password;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sentrik

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "lock/run_lock.h"
-#include "sim/bios_keys.h"
-#include "sim/plain_password.h"
+#include "console/pc_codes.h"
+#include "lock/tests/plain_password.h"
 #include "sim/simulated_pc.h"
 
 namespace sentrik::testing {
@@ -17,12 +17,12 @@ namespace sentrik::testing {
 // Returns an empty string when every invariant held, else what broke.
 inline std::string run_key_sequence(const uint8_t* data, size_t size) {
   static constexpr KeyCode kKeys[16] = {
-      's', 'e', 'c', 'r', 't', ' ', '"', ',', 0x1E61 /* a */, sim::bios::kEnter,
-      sim::bios::kBackspace, sim::bios::kEsc, sim::bios::kLeft, sim::bios::kTab,
-      sim::bios::kCtrlBreak, 0x00E9};
+      's', 'e', 'c', 'r', 't', ' ', '"', ',', 0x1E61 /* a */, keys::kEnter,
+      keys::kBackspace, keys::kEsc, keys::kLeft, keys::kTab,
+      keys::kCtrlBreak, 0x00E9};
   const std::string password = "secret";
   sim::SimulatedPc pc;
-  sim::PlainPassword check(password);
+  PlainPassword check(password);
   EntryLine entry{};
   uint64_t at = 0;
   for (size_t i = 0; i < size; ++i) {

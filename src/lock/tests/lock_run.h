@@ -8,8 +8,8 @@
 
 #include "console/speaker_tone.h"
 #include "lock/run_lock.h"
-#include "sim/bios_keys.h"
-#include "sim/plain_password.h"
+#include "console/pc_codes.h"
+#include "lock/tests/plain_password.h"
 #include "sim/simulated_pc.h"
 
 namespace sentrik::testing {
@@ -28,7 +28,7 @@ class LockRun {
       : password_(std::move(password)), owner_(std::move(owner)) {
     pc.fill_screen(Cell{'%', 0x1F});  // what the program found
     pc.on_key_taken = [this](KeyCode key) {
-      if (key == sim::bios::kEnter) {
+      if (key == keys::kEnter) {
         screens_at_enter.push_back(pc.screen());
         enter_times.push_back(pc.now());
       }
@@ -45,7 +45,7 @@ class LockRun {
     uint64_t at = 0;
     for (const std::string& e : entries) {
       for (char c : e) pc.type_at(at, static_cast<uint8_t>(c));
-      pc.type_at(at, sim::bios::kEnter);
+      pc.type_at(at, keys::kEnter);
       at += spacing;
     }
   }
@@ -65,7 +65,7 @@ class LockRun {
   std::string stores;  // every character stored, in order
 
  private:
-  sim::PlainPassword password_;
+  PlainPassword password_;
   std::string owner_;
 };
 

@@ -7,7 +7,7 @@
 
 #include "lock/password_check.h"
 
-namespace sentrik::sim {
+namespace sentrik::testing {
 
 class PlainPassword final : public PasswordCheck {
  public:
@@ -25,4 +25,4 @@ class PlainPassword final : public PasswordCheck {
   std::vector<std::string> asked_;
 };
 
-}  // namespace sentrik::sim
+}  // namespace sentrik::testing
