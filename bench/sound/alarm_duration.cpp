@@ -11,12 +11,13 @@
 #include <string>
 
 #include "terminal/sound/monotonic_clock.h"
-#include "terminal/sound/tests/lock_run.h"
+#include "host/tests/program_run.h"
 #include "terminal/sound/tests/temp_dir.h"
 #include "terminal/sound/tests/wav_measure.h"
 
 using sentrik::terminal::monotonic_ns;
 using namespace sentrik::terminal::testing;
+using sentrik::host::testing::ProgramRun;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     int64_t entered = 0, ended = 0;
     int status;
     {
-      LockRun lock({program, "--config", config, "--sound", "off"}, {});
+      ProgramRun lock({program, "--config", config, "--sound", "off"}, {});
       lock.settle(300);
       lock.type("right one");
       entered = monotonic_ns();
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     int64_t fifth = 0, ended = 0;
     int status;
     {
-      LockRun lock({program, "--config", config, "--sound", "off", "--sound-file", recording}, {});
+      ProgramRun lock({program, "--config", config, "--sound", "off", "--sound-file", recording}, {});
       lock.settle(300);
       for (int attempt = 1; attempt <= 5; ++attempt) {
         lock.type("wrong");

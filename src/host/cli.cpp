@@ -72,12 +72,10 @@ struct Parser {
       } else if (is(arg, "--sound")) {
         std::optional<std::string> mode = value(arg, "--sound");
         if (!mode) return false;
-        terminal::SoundMode known;
-        if (!terminal::parse_sound_mode(*mode, known)) {
+        if (!terminal::parse_sound_mode(*mode, options.sound)) {
           error = "unknown --sound mode '" + *mode + "' (known: auto, console, alsa, bell, off)";
           return false;
         }
-        options.sound = *mode;
       } else if (is(arg, "--sound-file")) {
         std::optional<std::string> file = value(arg, "--sound-file");
         if (!file) return false;
@@ -141,7 +139,8 @@ std::string usage_text() {
          "\n"
          "Exit status: 0 after the right password (and for --help, --version and a\n"
          "setting stored), 1 after the intruder alarm, 2 when sentrik refuses to\n"
-         "start, 128+N when ended by signal N. See sentrik(1).\n";
+         "start, 3 after a fault once the terminal was taken, 128+N when ended by\n"
+         "signal N. See sentrik(1).\n";
 }
 
 }  // namespace sentrik::host

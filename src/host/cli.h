@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "terminal/sound/speaker_choice.h"
+
 namespace sentrik::host {
 
 enum class Action { kLock, kSetPassword, kSetOwner, kHelp, kVersion };
@@ -12,7 +14,7 @@ struct Options {
   Action action = Action::kLock;
   std::optional<std::string> config;  // --config FILE
   std::string owner;                  // --set-owner LABEL
-  std::string sound = "auto";         // --sound MODE
+  terminal::SoundMode sound = terminal::SoundMode::kAuto;  // --sound MODE
   std::string sound_file;             // --sound-file FILE.wav; empty: none
   bool verbose = false;               // --verbose
 };

@@ -77,7 +77,7 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
 
   if (first_run) {
     std::fputs("sentrik: no lock password is set yet; choose one now.\n", stderr);
-    if (const int status = set_password(config); status != kExitUnlocked) return status;
+    if (const int status = set_password(config); status != kExitSuccess) return status;
     settings = load_settings(config);
     if (!settings.values.password) return refuse("the settings file " + path + " sets no password" + choose);
   }
@@ -120,16 +120,24 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
 
   terminal::TerminalScreen screen;
   if (const std::optional<std::string> error = screen.open()) return refuse(*error);
-  EndOnSignal end_on_signal(screen, entry);
-  terminal::TerminalPc pc(screen, *sound.output, bell, {signals.fd(), end_on_signal});
-  end_on_signal.attach(pc);
-  CheckInBackground check(password, pc, [&pc] { pc.wake(); });
-
-  const LockSettings lock{Text{owner.cp437.data(), owner.cp437.size()}, check};
-  const LockResult result = run_lock(pc, lock, entry);
-  screen.close();
-  entry.wipe();
-  return result == LockResult::kMatched ? kExitUnlocked : kExitAlarm;
+  // From here on a fault is no refusal: the terminal was taken. It is given
+  // back, and the status says the lock neither opened nor ran its alarm.
+  try {
+    EndOnSignal end_on_signal(screen, entry);
+    terminal::TerminalPc pc(screen, *sound.output, bell, {signals.fd(), end_on_signal});
+    end_on_signal.attach(pc);
+    CheckInBackground check(password, pc, [&pc] { pc.wake(); });
+    const LockSettings lock{Text{owner.cp437.data(), owner.cp437.size()}, check};
+    const LockResult result = run_lock(pc, lock, entry);
+    screen.close();
+    entry.wipe();
+    return result == LockResult::kMatched ? kExitSuccess : kExitAlarm;
+  } catch (const std::exception& e) {
+    screen.close();
+    entry.wipe();
+    std::fprintf(stderr, "sentrik: the lock stopped on a fault: %s\n", e.what());
+    return kExitFault;
+  }
 }
 
 }  // namespace sentrik::host

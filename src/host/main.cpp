@@ -22,11 +22,11 @@ int run(int argc, char** argv) {
 
   if (options.action == Action::kHelp) {
     std::fputs(usage_text().c_str(), stdout);
-    return kExitUnlocked;
+    return kExitSuccess;
   }
   if (options.action == Action::kVersion) {
     std::puts("sentrik " SENTRIK_VERSION);
-    return kExitUnlocked;
+    return kExitSuccess;
   }
 
   if (sodium_init() < 0) return refuse("could not start libsodium, which checks the password");

@@ -49,7 +49,7 @@ int set_password(const ConfigPath& config) {
       return refuse(error);
     }
     std::fprintf(stderr, "sentrik: the lock password is set (in %s)\n", config.path.c_str());
-    return kExitUnlocked;
+    return kExitSuccess;
   }
 }
 
@@ -65,7 +65,7 @@ int set_owner(const ConfigPath& config, const std::string& label) {
     return refuse(error);
   }
   std::fprintf(stderr, "sentrik: the owner label is set (in %s)\n", config.path.c_str());
-  return kExitUnlocked;
+  return kExitSuccess;
 }
 
 }  // namespace sentrik::host

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "terminal/sound/speaker_choice.h"
 #include "terminal/speaker_output.h"
 #include "terminal/terminal_bell.h"
 
@@ -14,11 +15,10 @@ struct SoundChoice {
   std::string error;
 };
 
-// `mode` is what --sound gave: auto, console, alsa, bell or off; `sound_file`
-// what --sound-file gave, or empty. With `verbose`, the backends that auto
+// `mode` is what --sound gave; `sound_file` what --sound-file gave, or empty. With `verbose`, the backends that auto
 // passes over are told on standard error, once each, with the reason;
 // otherwise auto falls back quietly.
-SoundChoice choose_sound(const std::string& mode, const std::string& sound_file, bool verbose,
+SoundChoice choose_sound(terminal::SoundMode mode, const std::string& sound_file, bool verbose,
                          terminal::TerminalBell& bell);
 
 }  // namespace sentrik::host

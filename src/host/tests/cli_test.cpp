@@ -17,7 +17,7 @@ TEST(CommandLine, NoArgumentsLocks) {
   ASSERT_TRUE(parsed.options.has_value());
   EXPECT_EQ(parsed.options->action, Action::kLock);
   EXPECT_FALSE(parsed.options->config.has_value());
-  EXPECT_EQ(parsed.options->sound, "auto");
+  EXPECT_EQ(parsed.options->sound, terminal::SoundMode::kAuto);
 }
 
 TEST(CommandLine, OptionsWithValuesInBothSpellings) {
@@ -27,7 +27,7 @@ TEST(CommandLine, OptionsWithValuesInBothSpellings) {
     const ParsedCommandLine parsed = parse(args);
     ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
     EXPECT_EQ(parsed.options->config, "a.conf");
-    EXPECT_EQ(parsed.options->sound, "off");
+    EXPECT_EQ(parsed.options->sound, terminal::SoundMode::kOff);
     EXPECT_EQ(parsed.options->sound_file, "r.wav");
   }
   const ParsedCommandLine owner = parse({"--set-owner", "", "--config", "x"});

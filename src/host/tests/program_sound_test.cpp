@@ -11,24 +11,23 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/exit_status.h"
 #include "terminal/sound/monotonic_clock.h"
 #include "terminal/sound/tests/alsa_home.h"
-#include "terminal/sound/tests/lock_run.h"
+#include "host/tests/program_run.h"
 #include "terminal/sound/tests/wav_measure.h"
 
-namespace sentrik::terminal {
+namespace sentrik::host {
 namespace {
 
-using testing::AlsaHome;
-using testing::find_tones;
-using testing::LockRun;
-using testing::Recording;
-using testing::Tone;
+using terminal::monotonic_ns;
+using terminal::testing::AlsaHome;
+using terminal::testing::find_tones;
+using terminal::testing::Recording;
+using terminal::testing::Tone;
+using testing::ProgramRun;
 
 constexpr const char* kPassword = "right one";
-constexpr int kExitMatched = 0;
-constexpr int kExitAlarm = 1;
-constexpr int kExitRefused = 2;
 constexpr size_t kBeepSamples = 11863;    // 144 ticks of 2048 cycles, 0.2472 s
 constexpr size_t kAlarmSamples = 605058;  // 51 beeps back to back, 12.6054 s
 
@@ -46,16 +45,16 @@ class ProgramSoundTest : public ::testing::Test {
     unlink(recording_.c_str());
   }
 
-  std::unique_ptr<LockRun> start(const std::string& mode, const std::string& more = "") {
+  std::unique_ptr<ProgramRun> start(const std::string& mode, const std::string& more = "") {
     std::vector<std::string> command{program_, "--config", config_, "--sound", mode, "--sound-file",
                                      recording_};
     if (!more.empty()) command.push_back(more);
-    auto run = std::make_unique<LockRun>(command, std::vector<std::string>{});
+    auto run = std::make_unique<ProgramRun>(command, std::vector<std::string>{});
     run->settle(300);
     return run;
   }
   // Types a password and Enter; returns the clock time of the Enter.
-  static int64_t enter(LockRun& run, const std::string& password) {
+  static int64_t enter(ProgramRun& run, const std::string& password) {
     run.type(password);
     const int64_t at = monotonic_ns();
     run.type("\r");
@@ -64,7 +63,7 @@ class ProgramSoundTest : public ::testing::Test {
   static Recording read(const std::string& path) {
     Recording recording;
     std::string why_not;
-    EXPECT_TRUE(testing::read_wav(path, recording, why_not)) << why_not;
+    EXPECT_TRUE(terminal::testing::read_wav(path, recording, why_not)) << why_not;
     return recording;
   }
 
@@ -78,7 +77,7 @@ TEST_F(ProgramSoundTest, AMatchSoundsOneBeepAndExitsOnlyAfterIt) {
   auto run = start("alsa");
   const int64_t entered = enter(*run, kPassword);
   int64_t ended = 0;
-  ASSERT_EQ(run->wait_for_exit(ended), kExitMatched) << run->output();
+  ASSERT_EQ(run->wait_for_exit(ended), kExitSuccess) << run->output();
   // The checking of the password comes before the beep, so the run lasts at
   // least the whole beep after Enter.
   EXPECT_GE((ended - entered) / 1e9, 0.2472);
@@ -92,7 +91,7 @@ TEST_F(ProgramSoundTest, AMatchSoundsOneBeepAndExitsOnlyAfterIt) {
   const Recording heard = read(home_.out());
   const std::vector<Tone> heard_tones = find_tones(heard);
   ASSERT_EQ(heard_tones.size(), 1u);
-  EXPECT_NEAR(testing::seconds(heard, heard_tones[0].length), 0.2472, 0.002);
+  EXPECT_NEAR(terminal::testing::seconds(heard, heard_tones[0].length), 0.2472, 0.002);
   EXPECT_NEAR(double(heard_tones[0].length), double(kBeepSamples), 1.0);  // timed by ticks
   EXPECT_LT(heard_tones[0].start + heard_tones[0].length, heard.samples.size());
 }
@@ -116,13 +115,13 @@ TEST_F(ProgramSoundTest, FiveWrongPasswordsEndInOneUnbrokenAlarmTone) {
   }
   // The fraction carried over from the beeps before may make one sample.
   EXPECT_NEAR(double(recorded_tones[4].length), double(kAlarmSamples), 1.0);
-  EXPECT_NEAR(testing::seconds(recorded, recorded_tones[4].length), 12.607, 0.002);
+  EXPECT_NEAR(terminal::testing::seconds(recorded, recorded_tones[4].length), 12.607, 0.002);
   EXPECT_NEAR(recorded_tones[4].hz, 799.7, 0.05);
 
   const Recording heard = read(home_.out());
   const std::vector<Tone> heard_tones = find_tones(heard);
   ASSERT_EQ(heard_tones.size(), 5u) << "a silent sample inside the alarm";
-  EXPECT_NEAR(testing::seconds(heard, heard_tones[4].length), 12.607, 0.002);
+  EXPECT_NEAR(terminal::testing::seconds(heard, heard_tones[4].length), 12.607, 0.002);
   EXPECT_NEAR(double(heard_tones[4].length), double(kAlarmSamples), 1.0);
   EXPECT_NEAR(heard_tones[4].hz, 799.7, 0.05);
 }
@@ -162,7 +161,7 @@ TEST_F(ProgramSoundTest, AutoOnAPseudoTerminalTellsOfTheConsoleAndTakesAlsa) {
   auto run = start("auto", "--verbose");
   enter(*run, kPassword);
   int64_t ended = 0;
-  ASSERT_EQ(run->wait_for_exit(ended), kExitMatched) << run->output();
+  ASSERT_EQ(run->wait_for_exit(ended), kExitSuccess) << run->output();
   EXPECT_NE(run->output().find("console speaker unavailable: the terminal is not a Linux virtual "
                                "console"),
             std::string::npos)
@@ -175,7 +174,7 @@ TEST_F(ProgramSoundTest, AutoFallsBackQuietlyWithoutVerbose) {
   auto run = start("auto");
   enter(*run, kPassword);
   int64_t ended = 0;
-  ASSERT_EQ(run->wait_for_exit(ended), kExitMatched) << run->output();
+  ASSERT_EQ(run->wait_for_exit(ended), kExitSuccess) << run->output();
   EXPECT_EQ(run->output().find("unavailable"), std::string::npos) << run->output();
 }
 
@@ -191,4 +190,4 @@ TEST_F(ProgramSoundTest, AlsaAskedForWithoutADeviceRefusesTheStart) {
 }
 
 }  // namespace
-}  // namespace sentrik::terminal
+}  // namespace sentrik::host

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-namespace sentrik::terminal::testing {
+namespace sentrik::host::testing {
 
-class LockRun {
+class ProgramRun {
  public:
   // `environment` entries (NAME=value) are added to this process's own.
-  LockRun(const std::vector<std::string>& command, const std::vector<std::string>& environment);
-  ~LockRun();
+  ProgramRun(const std::vector<std::string>& command, const std::vector<std::string>& environment);
+  ~ProgramRun();
 
   void type(std::string_view keys);
   void send_signal(int signal);
@@ -42,4 +42,4 @@ class LockRun {
   std::thread reader_;
 };
 
-}  // namespace sentrik::terminal::testing
+}  // namespace sentrik::host::testing

@@ -1,4 +1,4 @@
-#include "terminal/sound/tests/lock_run.h"
+#include "host/tests/program_run.h"
 
 #include <pty.h>
 #include <signal.h>
@@ -12,9 +12,11 @@
 
 #include "terminal/sound/monotonic_clock.h"
 
-namespace sentrik::terminal::testing {
+namespace sentrik::host::testing {
 
-LockRun::LockRun(const std::vector<std::string>& command,
+using terminal::monotonic_ns;
+
+ProgramRun::ProgramRun(const std::vector<std::string>& command,
                  const std::vector<std::string>& environment)
     : last_output_ns_(monotonic_ns()) {
   winsize size{};
@@ -31,10 +33,10 @@ LockRun::LockRun(const std::vector<std::string>& command,
     std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
     _exit(127);
   }
-  if (child_ > 0) reader_ = std::thread(&LockRun::read_screen, this);
+  if (child_ > 0) reader_ = std::thread(&ProgramRun::read_screen, this);
 }
 
-LockRun::~LockRun() {
+ProgramRun::~ProgramRun() {
   if (child_ > 0) {
     kill(child_, SIGKILL);
     waitpid(child_, nullptr, 0);
@@ -44,7 +46,7 @@ LockRun::~LockRun() {
   if (pty_ >= 0) close(pty_);
 }
 
-void LockRun::read_screen() {
+void ProgramRun::read_screen() {
   char buffer[4096];
   for (;;) {
     const ssize_t n = read(pty_, buffer, sizeof buffer);
@@ -55,12 +57,12 @@ void LockRun::read_screen() {
   }
 }
 
-std::string LockRun::output() {
+std::string ProgramRun::output() {
   std::lock_guard<std::mutex> lock(output_mutex_);
   return output_;
 }
 
-void LockRun::type(std::string_view keys) {
+void ProgramRun::type(std::string_view keys) {
   while (!keys.empty()) {
     const ssize_t n = write(pty_, keys.data(), keys.size());
     if (n <= 0) return;
@@ -68,16 +70,16 @@ void LockRun::type(std::string_view keys) {
   }
 }
 
-void LockRun::send_signal(int signal) {
+void ProgramRun::send_signal(int signal) {
   if (child_ > 0) kill(child_, signal);
 }
 
-void LockRun::settle(int quiet_ms) {
+void ProgramRun::settle(int quiet_ms) {
   const int64_t quiet_ns = int64_t{quiet_ms} * 1'000'000;
   while (monotonic_ns() - last_output_ns_ < quiet_ns) usleep(5000);
 }
 
-int LockRun::wait_for_exit(int64_t& ended_ns) {
+int ProgramRun::wait_for_exit(int64_t& ended_ns) {
   int status = 0;
   const pid_t ended = waitpid(child_, &status, 0);
   ended_ns = monotonic_ns();
@@ -89,4 +91,4 @@ int LockRun::wait_for_exit(int64_t& ended_ns) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-}  // namespace sentrik::terminal::testing
+}  // namespace sentrik::host::testing
