@@ -95,10 +95,10 @@ struct Parser {
 
 }  // namespace
 
-ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
+Result<Options> parse_command_line(int argc, const char* const* argv) {
   Parser parser{argc, argv, 1, Options{}, false, ""};
-  if (!parser.parse()) return {std::nullopt, parser.error};
-  return {parser.options, ""};
+  if (!parser.parse()) return failure(parser.error);
+  return parser.options;
 }
 
 std::string usage_text() {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "terminal/result.h"
 #include "terminal/sound/speaker_choice.h"
 
 namespace sentrik::host {
@@ -19,12 +20,8 @@ struct Options {
   bool verbose = false;               // --verbose
 };
 
-struct ParsedCommandLine {
-  std::optional<Options> options;
-  std::string error;  // when there are no options
-};
-
-ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+// What was asked for, or why it makes no sense.
+Result<Options> parse_command_line(int argc, const char* const* argv);
 
 // The text of --help.
 std::string usage_text();

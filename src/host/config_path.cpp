@@ -31,18 +31,17 @@ std::string shell_word(const std::string& word) {
 
 }  // namespace
 
-ConfigPath config_path(const std::optional<std::string>& from_command_line) {
-  if (from_command_line) return {*from_command_line, ConfigSource::kCommandLine, ""};
+Result<ConfigPath> config_path(const std::optional<std::string>& from_command_line) {
+  if (from_command_line) return ConfigPath{*from_command_line, ConfigSource::kCommandLine};
   if (const std::optional<std::string> file = environment(kVariable)) {
     if (file->empty()) {
-      return {"", ConfigSource::kEnvironment,
-              std::string(kVariable) + " is set but empty; name a settings file in it or unset it"};
+      return failure(std::string(kVariable) + " is set but empty; name a settings file in it or unset it");
     }
-    return {*file, ConfigSource::kEnvironment, ""};
+    return ConfigPath{*file, ConfigSource::kEnvironment};
   }
   // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
   if (const std::string home = environment("XDG_CONFIG_HOME").value_or(""); !home.empty() && home[0] == '/') {
-    return {home + kFileInConfigHome, ConfigSource::kDefault, ""};
+    return ConfigPath{home + kFileInConfigHome, ConfigSource::kDefault};
   }
   std::string home = environment("HOME").value_or("");
   if (home.empty()) {
@@ -51,10 +50,9 @@ ConfigPath config_path(const std::optional<std::string>& from_command_line) {
     }
   }
   if (home.empty()) {
-    return {"", ConfigSource::kDefault,
-            "no settings file: HOME is not set and the user has no home folder; use --config FILE"};
+    return failure("no settings file: HOME is not set and the user has no home folder; use --config FILE");
   }
-  return {home + "/.config" + kFileInConfigHome, ConfigSource::kDefault, ""};
+  return ConfigPath{home + "/.config" + kFileInConfigHome, ConfigSource::kDefault};
 }
 
 std::string sentrik_command(const ConfigPath& config, std::string_view action) {

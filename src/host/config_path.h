@@ -7,17 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/result.h"
+
 namespace sentrik::host {
 
 enum class ConfigSource { kCommandLine, kEnvironment, kDefault };
 
 struct ConfigPath {
-  std::string path;   // empty when no place could be found
+  std::string path;
   ConfigSource source = ConfigSource::kDefault;
-  std::string error;  // why, then
 };
 
-ConfigPath config_path(const std::optional<std::string>& from_command_line);
+Result<ConfigPath> config_path(const std::optional<std::string>& from_command_line);
 
 // The command line that runs `action` (e.g. "--set-password") on this same
 // file, as the user would type it.

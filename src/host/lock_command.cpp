@@ -58,19 +58,55 @@ bool same_file(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// The stored hash, proved to work here by one trial check.
+Result<HashedPassword> checked_password(const ConfigPath& config, const std::string& hash) {
+  const std::string& path = config.path;
+  Result<StoredHash> stored = parse_password_hash(hash);
+  if (!stored) {
+    return failure("the password in the settings file " + path + " cannot be checked: " + stored.why() +
+                   "; set it again with: " + sentrik_command(config, "--set-password"));
+  }
+  HashedPassword password(std::move(*stored));
+  switch (password.trial()) {
+    case HashedPassword::Verdict::kNoMatch:
+      return password;
+    case HashedPassword::Verdict::kCannotCheck:
+      return failure("the password in the settings file " + path +
+                     " cannot be checked here: its hash could not be computed (too little "
+                     "memory?), so the lock would never open");
+    case HashedPassword::Verdict::kMatch:
+      break;
+  }
+  return failure("the password in the settings file " + path +
+                 " is the hash of a password that cannot be typed; set it again with: " +
+                 sentrik_command(config, "--set-password"));
+}
+
+Result<std::string> owner_for(const ConfigPath& config, const SettingsValues& values) {
+  if (!values.owner) return default_owner_label();
+  Result<std::string> owner = owner_label(*values.owner);
+  if (!owner) {
+    return failure("the settings file " + config.path + ": " + owner.why() +
+                   "; change it with: " + sentrik_command(config, "--set-owner LABEL"));
+  }
+  return owner;
+}
+
 }  // namespace
 
 int lock_terminal(const ConfigPath& config, const Options& options) {
   const std::string& path = config.path;
-  LoadedSettings settings = load_settings(config);
-  if (settings.status == LoadedSettings::Status::kRefused) return refuse(settings.error);
-  const std::string choose = "; choose the lock password with: " + sentrik_command(config, "--set-password");
-  if (settings.status == LoadedSettings::Status::kLoaded && !settings.values.password) {
-    return refuse("the settings file " + path + " sets no password" + choose);
+  Result<LoadedSettings> settings = load_settings(config);
+  if (!settings) return refuse(settings.why());
+  const std::string no_password = "the settings file " + path + " sets no password; choose the lock "
+                                  "password with: " + sentrik_command(config, "--set-password");
+  if (settings->found && !settings->values.password) return refuse(no_password);
+  const bool first_run = !settings->found;
+  if (first_run && !owner_at_the_keyboard()) {
+    return refuse("there is no settings file " + path + "; choose the lock password with: " +
+                  sentrik_command(config, "--set-password"));
   }
-  const bool first_run = settings.status == LoadedSettings::Status::kMissing;
-  if (first_run && !owner_at_the_keyboard()) return refuse("there is no settings file " + path + choose);
-  if (const std::optional<std::string> why = terminal::terminal_unusable()) return refuse(*why);
+  if (const Result<void> usable = terminal::terminal_usable(); !usable) return refuse(usable.why());
   if (!options.sound_file.empty() && same_file(options.sound_file, path)) {
     return refuse("--sound-file " + options.sound_file + " is the settings file");
   }
@@ -79,32 +115,13 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
     std::fputs("sentrik: no lock password is set yet; choose one now.\n", stderr);
     if (const int status = set_password(config); status != kExitSuccess) return status;
     settings = load_settings(config);
-    if (!settings.values.password) return refuse("the settings file " + path + " sets no password" + choose);
+    if (!settings) return refuse(settings.why());
+    if (!settings->values.password) return refuse(no_password);
   }
-  ParsedHash stored = parse_password_hash(*settings.values.password);
-  if (!stored.hash) {
-    return refuse("the password in the settings file " + path + " cannot be checked: " + stored.error +
-                  "; set it again with: " + sentrik_command(config, "--set-password"));
-  }
-  HashedPassword password(std::move(*stored.hash));
-  switch (password.trial()) {
-    case HashedPassword::Verdict::kNoMatch: break;
-    case HashedPassword::Verdict::kCannotCheck:
-      return refuse("the password in the settings file " + path +
-                    " cannot be checked here: its hash could not be computed (too little "
-                    "memory?), so the lock would never open");
-    case HashedPassword::Verdict::kMatch:
-      return refuse("the password in the settings file " + path +
-                    " is the hash of a password that cannot be typed; set it again with: " +
-                    sentrik_command(config, "--set-password"));
-  }
-
-  OwnerLabel owner{default_owner_label(), ""};
-  if (settings.values.owner) owner = owner_label(*settings.values.owner);
-  if (!owner.error.empty()) {
-    return refuse("the settings file " + path + ": " + owner.error +
-                  "; change it with: " + sentrik_command(config, "--set-owner LABEL"));
-  }
+  Result<HashedPassword> password = checked_password(config, *settings->values.password);
+  if (!password) return refuse(password.why());
+  const Result<std::string> owner = owner_for(config, settings->values);
+  if (!owner) return refuse(owner.why());
 
   SecretBuffer entry_memory(sizeof(EntryLine));
   EntryLine& entry = *new (entry_memory.data()) EntryLine{};
@@ -112,11 +129,12 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   // Chosen last before the screen, so that no refusal leaves a recording
   // behind, and the recording starts with the lock run.
   terminal::TerminalBell bell;
-  const SoundChoice sound = choose_sound(options.sound, options.sound_file, options.verbose, bell);
-  if (!sound.output) return refuse(sound.error);
+  const Result<std::unique_ptr<terminal::SpeakerOutput>> sound =
+      choose_sound(options.sound, options.sound_file, options.verbose, bell);
+  if (!sound) return refuse(sound.why());
 
   LockSignals signals;
-  if (const std::string error = signals.catch_them(); !error.empty()) return refuse(error);
+  if (const Result<void> caught = signals.catch_them(); !caught) return refuse(caught.why());
 
   terminal::TerminalScreen screen;
   if (const std::optional<std::string> error = screen.open()) return refuse(*error);
@@ -124,10 +142,10 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   // back, and the status says the lock neither opened nor ran its alarm.
   try {
     EndOnSignal end_on_signal(screen, entry);
-    terminal::TerminalPc pc(screen, *sound.output, bell, {signals.fd(), end_on_signal});
+    terminal::TerminalPc pc(screen, **sound, bell, {signals.fd(), end_on_signal});
     end_on_signal.attach(pc);
-    CheckInBackground check(password, pc, [&pc] { pc.wake(); });
-    const LockSettings lock{Text{owner.cp437.data(), owner.cp437.size()}, check};
+    CheckInBackground check(*password, pc, [&pc] { pc.wake(); });
+    const LockSettings lock{Text{owner->data(), owner->size()}, check};
     const LockResult result = run_lock(pc, lock, entry);
     screen.close();
     entry.wipe();

@@ -16,9 +16,9 @@ namespace sentrik::host {
 namespace {
 
 int run(int argc, char** argv) {
-  const ParsedCommandLine command_line = parse_command_line(argc, argv);
-  if (!command_line.options) return refuse(command_line.error + "; see: sentrik --help");
-  const Options& options = *command_line.options;
+  const Result<Options> command_line = parse_command_line(argc, argv);
+  if (!command_line) return refuse(command_line.why() + "; see: sentrik --help");
+  const Options& options = *command_line;
 
   if (options.action == Action::kHelp) {
     std::fputs(usage_text().c_str(), stdout);
@@ -30,13 +30,13 @@ int run(int argc, char** argv) {
   }
 
   if (sodium_init() < 0) return refuse("could not start libsodium, which checks the password");
-  const ConfigPath config = config_path(options.config);
-  if (config.path.empty()) return refuse(config.error);
+  const Result<ConfigPath> config = config_path(options.config);
+  if (!config) return refuse(config.why());
 
   switch (options.action) {
-    case Action::kSetPassword: return set_password(config);
-    case Action::kSetOwner: return set_owner(config, options.owner);
-    default: return lock_terminal(config, options);
+    case Action::kSetPassword: return set_password(*config);
+    case Action::kSetOwner: return set_owner(*config, options.owner);
+    default: return lock_terminal(*config, options);
   }
 }
 
@@ -44,7 +44,9 @@ int run(int argc, char** argv) {
 }  // namespace sentrik::host
 
 int main(int argc, char** argv) {
-  sentrik::host::forbid_core_dumps();
+  if (const sentrik::Result<void> private_memory = sentrik::host::forbid_core_dumps(); !private_memory) {
+    return sentrik::host::refuse(private_memory.why());
+  }
   std::setlocale(LC_ALL, "");
   try {
     return sentrik::host::run(argc, argv);

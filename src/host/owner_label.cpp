@@ -53,31 +53,30 @@ std::string code_point_name(char32_t c) {
 
 }  // namespace
 
-OwnerLabel owner_label(std::string_view utf8) {
+Result<std::string> owner_label(std::string_view utf8) {
   std::string cp437;
   while (!utf8.empty()) {
     const std::optional<char32_t> c = next_code_point(utf8);
-    if (!c) return {"", "the owner label is not valid UTF-8"};
+    if (!c) return failure("the owner label is not valid UTF-8");
     const std::optional<uint8_t> code = terminal::unicode_to_cp437(*c);
     if (!code) {
-      return {"", "the owner label holds " + code_point_name(*c) +
-                      ", which the PC character set (code page 437) cannot show"};
+      return failure("the owner label holds " + code_point_name(*c) +
+                     ", which the PC character set (code page 437) cannot show");
     }
     cp437 += static_cast<char>(*code);
   }
   if (cp437.size() > kMaxOwnerLabel) {
-    return {"", "the owner label is " + std::to_string(cp437.size()) +
-                    " characters long; the greeting has room for " +
-                    std::to_string(kMaxOwnerLabel)};
+    return failure("the owner label is " + std::to_string(cp437.size()) +
+                   " characters long; the greeting has room for " + std::to_string(kMaxOwnerLabel));
   }
-  return {cp437, ""};
+  return cp437;
 }
 
 std::string default_owner_label() {
   const passwd* user = getpwuid(getuid());
   if (user == nullptr || user->pw_name == nullptr) return "";
-  const OwnerLabel label = owner_label(user->pw_name);
-  return label.error.empty() ? label.cp437 : "";
+  const Result<std::string> label = owner_label(user->pw_name);
+  return label ? *label : "";
 }
 
 }  // namespace sentrik::host

@@ -6,15 +6,12 @@
 #include <string_view>
 
 #include "lock/notice_screen.h"
+#include "terminal/result.h"
 
 namespace sentrik::host {
 
-struct OwnerLabel {
-  std::string cp437;  // when error is empty
-  std::string error;  // why the label cannot be shown
-};
-
-OwnerLabel owner_label(std::string_view utf8);
+// The label as code page 437 bytes, or why it cannot be shown.
+Result<std::string> owner_label(std::string_view utf8);
 
 // The login name, as the label when none is set; empty if it cannot be shown.
 std::string default_owner_label();

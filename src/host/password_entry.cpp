@@ -63,6 +63,7 @@ void hide_again(int) {
 }
 
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr const char* kNothingTyped = "no password was typed; nothing was changed";
 
 // The handlers above while echo may be off; the ones found, back at the end.
 class EchoGuard {
@@ -122,35 +123,32 @@ bool ask_hidden(const char* prompt, SecretBuffer& line) {
   return any;
 }
 
-PasswordEntry ask_twice(SecretBuffer& password, const PasswordRefusal& refusal) {
+Result<void> ask_twice(SecretBuffer& password, const PasswordCheckOnEntry& acceptable) {
   if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
-    return {false, std::string("could not read the terminal's settings: ") + std::strerror(errno)};
+    return failure(std::string("could not read the terminal's settings: ") + std::strerror(errno));
   }
   hidden_terminal = saved_terminal;
   hidden_terminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   hidden_terminal.c_lflag |= ECHONL;
   const EchoGuard guard;
-  if (!ask_hidden("New lock password: ", password)) {
-    return {false, "no password was typed; nothing was changed"};
-  }
-  if (const std::optional<std::string> why = refusal(password.view())) return {false, *why};
+  if (!ask_hidden("New lock password: ", password)) return failure(kNothingTyped);
+  if (Result<void> taken = acceptable(password.view()); !taken) return taken;
   SecretBuffer again(password.capacity());
-  if (!ask_hidden("Type it again: ", again)) return {false, "no password was typed; nothing was changed"};
+  if (!ask_hidden("Type it again: ", again)) return failure(kNothingTyped);
   if (password.size() != again.size() ||
       sodium_memcmp(password.data(), again.data(), password.size()) != 0) {
-    return {false, "the two passwords differ; nothing was changed"};
+    return failure("the two passwords differ; nothing was changed");
   }
-  return {true, ""};
+  return {};
 }
 
 }  // namespace
 
-PasswordEntry read_new_password(SecretBuffer& password, const PasswordRefusal& refusal) {
+Result<void> read_new_password(SecretBuffer& password, const PasswordCheckOnEntry& acceptable) {
   password.wipe();
-  if (isatty(STDIN_FILENO)) return ask_twice(password, refusal);
-  if (!read_line(password)) return {false, "no password on standard input; nothing was changed"};
-  if (const std::optional<std::string> why = refusal(password.view())) return {false, *why};
-  return {true, ""};
+  if (isatty(STDIN_FILENO)) return ask_twice(password, acceptable);
+  if (!read_line(password)) return failure("no password on standard input; nothing was changed");
+  return acceptable(password.view());
 }
 
 bool ask_yes_no(const char* question) {

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/secret_buffer.h"
+#include "terminal/result.h"
 
 namespace sentrik::host {
 
@@ -15,18 +15,14 @@ namespace sentrik::host {
 // refused as too long.
 constexpr size_t kMaxPasswordLine = 1024;
 
-struct PasswordEntry {
-  bool ok;
-  std::string error;  // when not ok
-};
-
-// Why a password cannot be taken, or nothing. Asked right after the first
+// Whether a password can be taken, and why not. Asked right after the first
 // entry, so that a refusal does not wait for the password to be typed twice.
-using PasswordRefusal = std::function<std::optional<std::string>(std::string_view password)>;
+using PasswordCheckOnEntry = std::function<Result<void>(std::string_view password)>;
 
-// Echo stays off through Ctrl+Z and fg, and through a stop and continue from
-// outside: on continuing, the question is asked again.
-PasswordEntry read_new_password(SecretBuffer& password, const PasswordRefusal& refusal);
+// The new password into `password`, or why there is none. Echo stays off
+// through Ctrl+Z and fg, and through a stop and continue from outside: on
+// continuing, the question is asked again.
+Result<void> read_new_password(SecretBuffer& password, const PasswordCheckOnEntry& acceptable);
 
 // A yes-or-no question on the terminal, answered with a visible line; only
 // "y" or "yes", in either case, is yes.

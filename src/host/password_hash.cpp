@@ -46,19 +46,19 @@ bool take_base64(std::string_view& text, char separator, std::vector<unsigned ch
 
 }  // namespace
 
-std::optional<std::string> hash_password(std::string_view password) {
+Result<std::string> hash_password(std::string_view password) {
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str_alg(hash, password.data(), password.size(),
                             crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
                             crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    return std::nullopt;
+    return failure("not enough memory to hash the password");
   }
   return std::string(hash);
 }
 
-ParsedHash parse_password_hash(std::string_view text) {
+Result<StoredHash> parse_password_hash(std::string_view text) {
   if (text.substr(0, kPrefix.size()) != kPrefix) {
-    return {std::nullopt, "it is not an Argon2id hash string (version 19)"};
+    return failure("it is not an Argon2id hash string (version 19)");
   }
   text.remove_prefix(kPrefix.size());
   uint64_t memory = 0, passes = 0, lanes = 0;
@@ -69,21 +69,21 @@ ParsedHash parse_password_hash(std::string_view text) {
       hash.salt.size() != crypto_pwhash_SALTBYTES ||
       !take_base64(text, '\0', hash.hash, kMaxHashBytes) || hash.hash.size() < kMinHashBytes ||
       !text.empty()) {
-    return {std::nullopt, "its Argon2id hash string is damaged"};
+    return failure("its Argon2id hash string is damaged");
   }
-  if (lanes != 1) return {std::nullopt, "its hash uses p=" + std::to_string(lanes) + "; only p=1 is checked"};
+  if (lanes != 1) return failure("its hash uses p=" + std::to_string(lanes) + "; only p=1 is checked");
   if (passes > StoredHash::kMaxPasses) {
-    return {std::nullopt, "its hash asks for t=" + std::to_string(passes) + " passes; at most " +
-                              std::to_string(StoredHash::kMaxPasses) + " are allowed"};
+    return failure("its hash asks for t=" + std::to_string(passes) + " passes; at most " +
+                              std::to_string(StoredHash::kMaxPasses) + " are allowed");
   }
   if (memory < crypto_pwhash_MEMLIMIT_MIN / 1024 || memory > StoredHash::kMaxMemoryKib) {
-    return {std::nullopt, "its hash asks for m=" + std::to_string(memory) + " KiB of memory; " +
+    return failure("its hash asks for m=" + std::to_string(memory) + " KiB of memory; " +
                               std::to_string(crypto_pwhash_MEMLIMIT_MIN / 1024) + " to " +
-                              std::to_string(StoredHash::kMaxMemoryKib) + " are allowed"};
+                              std::to_string(StoredHash::kMaxMemoryKib) + " are allowed");
   }
   hash.passes = static_cast<uint32_t>(passes);
   hash.memory_kib = static_cast<uint32_t>(memory);
-  return {std::move(hash), ""};
+  return hash;
 }
 
 HashedPassword::Verdict HashedPassword::check(Text entry_field) const {

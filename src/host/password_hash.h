@@ -4,18 +4,18 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lock/password_check.h"
+#include "terminal/result.h"
 
 namespace sentrik::host {
 
-// The hash string of `password` (interactive limits), or nothing when the
-// memory for hashing could not be had.
-std::optional<std::string> hash_password(std::string_view password);
+// The hash string of `password` (interactive limits), or why it could not
+// be made (the memory for hashing could not be had).
+Result<std::string> hash_password(std::string_view password);
 
 // A stored hash taken apart. Its cost is bounded, so that a hand-edited
 // file cannot make each check take for ever or more memory than a PC has.
@@ -29,12 +29,8 @@ struct StoredHash {
   std::vector<unsigned char> hash;
 };
 
-struct ParsedHash {
-  std::optional<StoredHash> hash;
-  std::string error;  // why `text` is no hash this program checks, when there is none
-};
-
-ParsedHash parse_password_hash(std::string_view text);
+// The hash, or why `text` is no hash this program checks.
+Result<StoredHash> parse_password_hash(std::string_view text);
 
 class HashedPassword final : public PasswordCheck {
  public:

@@ -2,17 +2,18 @@
 // the lock's (lock/field_rule.h).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "terminal/result.h"
 
 namespace sentrik::host {
 
 // A password that starts with a blank or holds a comma is typed in quotes.
 bool needs_quotes(std::string_view password);
 
-// Why `password` could never unlock, or nothing when it can be typed (the
-// empty one can: Enter alone).
-std::optional<std::string> unmatchable_reason(std::string_view password);
+// Whether `password` can ever unlock, and why not (the empty one can: Enter
+// alone).
+Result<void> typable(std::string_view password);
 
 }  // namespace sentrik::host

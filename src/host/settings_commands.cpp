@@ -16,12 +16,12 @@ namespace sentrik::host {
 
 namespace {
 
-std::optional<std::string> refusal_of(std::string_view password) {
-  if (password.empty()) return "an empty password is refused: Enter alone would unlock; nothing was changed";
-  if (const std::optional<std::string> why = unmatchable_reason(password)) {
-    return "this password could never unlock: " + *why + "; nothing was changed";
+Result<void> acceptable(std::string_view password) {
+  if (password.empty()) return failure("an empty password is refused: Enter alone would unlock; nothing was changed");
+  if (const Result<void> can = typable(password); !can) {
+    return failure("this password could never unlock: " + can.why() + "; nothing was changed");
   }
-  return std::nullopt;
+  return {};
 }
 
 constexpr const char* kQuotesHint =
@@ -33,8 +33,7 @@ constexpr const char* kQuotesHint =
 int set_password(const ConfigPath& config) {
   for (;;) {
     SecretBuffer password(kMaxPasswordLine);
-    const PasswordEntry entry = read_new_password(password, refusal_of);
-    if (!entry.ok) return refuse(entry.error);
+    if (const Result<void> entry = read_new_password(password, acceptable); !entry) return refuse(entry.why());
     if (needs_quotes(password.view())) {
       std::fputs(kQuotesHint, stderr);
       if (isatty(STDIN_FILENO) && !ask_yes_no("Keep this password? [y/N] ")) {
@@ -42,11 +41,11 @@ int set_password(const ConfigPath& config) {
         continue;
       }
     }
-    const std::optional<std::string> hash = hash_password(password.view());
+    const Result<std::string> hash = hash_password(password.view());
     password.wipe();
-    if (!hash) return refuse("not enough memory to hash the password; nothing was changed");
-    if (const std::string error = store_setting(config, kPasswordKey, *hash); !error.empty()) {
-      return refuse(error);
+    if (!hash) return refuse(hash.why() + "; nothing was changed");
+    if (const Result<void> stored = store_setting(config, kPasswordKey, *hash); !stored) {
+      return refuse(stored.why());
     }
     std::fprintf(stderr, "sentrik: the lock password is set (in %s)\n", config.path.c_str());
     return kExitSuccess;
@@ -54,15 +53,15 @@ int set_password(const ConfigPath& config) {
 }
 
 int set_owner(const ConfigPath& config, const std::string& label) {
-  if (const OwnerLabel checked = owner_label(label); !checked.error.empty()) {
-    return refuse(checked.error + "; nothing was changed");
+  if (const Result<std::string> checked = owner_label(label); !checked) {
+    return refuse(checked.why() + "; nothing was changed");
   }
   if (!label.empty() && (label.front() == ' ' || label.back() == ' ')) {
     return refuse("the owner label starts or ends with a blank, which the settings file "
                   "cannot keep; nothing was changed");
   }
-  if (const std::string error = store_setting(config, kOwnerKey, label); !error.empty()) {
-    return refuse(error);
+  if (const Result<void> stored = store_setting(config, kOwnerKey, label); !stored) {
+    return refuse(stored.why());
   }
   std::fprintf(stderr, "sentrik: the owner label is set (in %s)\n", config.path.c_str());
   return kExitSuccess;

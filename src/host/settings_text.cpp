@@ -36,12 +36,16 @@ std::optional<std::string_view> key_of(std::string_view line) {
   return trim(content.substr(0, content.find('=')));
 }
 
+Failure malformed(int line, const std::string& why) {
+  return failure("line " + std::to_string(line) + ": " + why);
+}
+
 }  // namespace
 
-ParsedSettings parse_settings(std::string_view text) {
+Result<SettingsValues> parse_settings(std::string_view text) {
   if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
     const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + nul, '\n'));
-    return {std::nullopt, line, "it holds a NUL byte"};
+    return malformed(line, "it holds a NUL byte");
   }
   SettingsValues values;
   int owner_line = 0;
@@ -54,7 +58,7 @@ ParsedSettings parse_settings(std::string_view text) {
     const std::string_view content = trim(lines[i]);
     const size_t equals = content.find('=');
     if (equals == std::string_view::npos) {
-      return {std::nullopt, number, "expected 'key = value', found '" + std::string(content) + "'"};
+      return malformed(number, "expected 'key = value', found '" + std::string(content) + "'");
     }
     const std::string value(trim(content.substr(equals + 1)));
     int* seen = nullptr;
@@ -66,17 +70,16 @@ ParsedSettings parse_settings(std::string_view text) {
       seen = &password_line;
       slot = &values.password;
     } else {
-      return {std::nullopt, number,
-              "unknown setting '" + std::string(*key) + "' (known: owner, password)"};
+      return malformed(number, "unknown setting '" + std::string(*key) + "' (known: owner, password)");
     }
     if (*seen != 0) {
-      return {std::nullopt, number,
-              std::string(*key) + " is set a second time (first on line " + std::to_string(*seen) + ")"};
+      return malformed(number, std::string(*key) + " is set a second time (first on line " +
+                                   std::to_string(*seen) + ")");
     }
     *seen = number;
     *slot = value;
   }
-  return {values, 0, ""};
+  return values;
 }
 
 std::string with_setting(std::string_view text, std::string_view key, std::string_view value) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/result.h"
+
 namespace sentrik::host {
 
 constexpr std::string_view kOwnerKey = "owner";
@@ -16,13 +18,8 @@ struct SettingsValues {
   std::optional<std::string> password;  // as written: a hash string
 };
 
-struct ParsedSettings {
-  std::optional<SettingsValues> values;
-  int error_line = 0;  // 1-based, when there are no values
-  std::string error;
-};
-
-ParsedSettings parse_settings(std::string_view text);
+// The values, or why not, beginning with the line: "line 2: ...".
+Result<SettingsValues> parse_settings(std::string_view text);
 
 // `text` with `key` set to `value`: its line replaced in place, comments and
 // other lines kept, or a line added at the end.

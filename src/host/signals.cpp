@@ -37,10 +37,10 @@ const std::vector<int>& ending_signals() {
   return kEnding;
 }
 
-std::string LockSignals::catch_them() {
+Result<void> LockSignals::catch_them() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return std::string("could not make the signal pipe: ") + std::strerror(errno);
+    return failure(std::string("could not make the signal pipe: ") + std::strerror(errno));
   }
   read_end_ = ends[0];
   write_end_ = ends[1];
@@ -53,24 +53,24 @@ std::string LockSignals::catch_them() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  const auto take = [this](int number, const struct sigaction& action) {
+  const auto take = [this](int number, const struct sigaction& action) -> Result<void> {
     Saved saved{number, {}};
     if (sigaction(number, &action, &saved.action) != 0) {
-      return "could not catch signal " + std::to_string(number) + ": " + std::strerror(errno);
+      return failure("could not catch signal " + std::to_string(number) + ": " + std::strerror(errno));
     }
     saved_.push_back(saved);
-    return std::string();
+    return {};
   };
   for (int number : ending_signals()) {
-    if (std::string error = take(number, forward); !error.empty()) return error;
+    if (Result<void> caught = take(number, forward); !caught) return caught;
   }
   for (int number : kTerminalSignals) {
-    if (std::string error = take(number, forward); !error.empty()) return error;
+    if (Result<void> caught = take(number, forward); !caught) return caught;
   }
   for (int number : kIgnored) {
-    if (std::string error = take(number, ignore); !error.empty()) return error;
+    if (Result<void> caught = take(number, ignore); !caught) return caught;
   }
-  return "";
+  return {};
 }
 
 LockSignals::~LockSignals() {

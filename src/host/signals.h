@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/result.h"
+
 namespace sentrik::host {
 
 // The signals whose default action ends the process and that a handler can
@@ -23,8 +25,8 @@ class LockSignals {
   LockSignals(const LockSignals&) = delete;
   LockSignals& operator=(const LockSignals&) = delete;
 
-  // Returns why the signals could not be caught, or an empty string.
-  std::string catch_them();
+  // Why not, when the signals could not be caught.
+  Result<void> catch_them();
   int fd() const { return read_end_; }
 
  private:

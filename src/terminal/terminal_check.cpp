@@ -9,21 +9,21 @@
 
 namespace sentrik::terminal {
 
-std::optional<std::string> terminal_unusable() {
-  if (!isatty(STDIN_FILENO)) return "standard input is not a terminal; there is nothing to lock";
-  if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal; there is nothing to lock";
+Result<void> terminal_usable() {
+  if (!isatty(STDIN_FILENO)) return failure("standard input is not a terminal; there is nothing to lock");
+  if (!isatty(STDOUT_FILENO)) return failure("standard output is not a terminal; there is nothing to lock");
   const char* name = std::getenv("TERM");
-  if (name == nullptr || *name == '\0') return std::string("TERM is not set; the terminal type is unknown");
+  if (name == nullptr || *name == '\0') return failure("TERM is not set; the terminal type is unknown");
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
-    return std::string("the terminal type TERM=") + name + " is not known here (no terminfo entry)";
+    return failure(std::string("the terminal type TERM=") + name + " is not known here (no terminfo entry)");
   }
   const bool addressable = cursor_address != nullptr;
   int height = lines;  // terminfo's size, which setupterm took from the terminal
   int width = columns;
   del_curterm(cur_term);
   if (!addressable) {
-    return std::string("the terminal type TERM=") + name + " cannot place the cursor";
+    return failure(std::string("the terminal type TERM=") + name + " cannot place the cursor");
   }
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -31,11 +31,11 @@ std::optional<std::string> terminal_unusable() {
     width = size.ws_col;
   }
   if (height < kMinRows || width < kMinColumns) {
-    return "the terminal is " + std::to_string(width) + " x " + std::to_string(height) +
-           "; the lock needs at least " + std::to_string(kMinColumns) + " x " +
-           std::to_string(kMinRows);
+    return failure("the terminal is " + std::to_string(width) + " x " + std::to_string(height) +
+                   "; the lock needs at least " + std::to_string(kMinColumns) + " x " +
+                   std::to_string(kMinRows));
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace sentrik::terminal

@@ -2,16 +2,17 @@
 // writing a byte to it, so that a refusal leaves it untouched.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "terminal/result.h"
 
 namespace sentrik::terminal {
 
 constexpr int kMinRows = 24;  // row 25 of the PC screen only ever holds blanks
 constexpr int kMinColumns = 80;
 
-// Why this process's standard input and output cannot carry the lock, or
-// nothing when they can.
-std::optional<std::string> terminal_unusable();
+// Whether this process's standard input and output can carry the lock, and
+// why not.
+Result<void> terminal_usable();
 
 }  // namespace sentrik::terminal

@@ -7,40 +7,40 @@
 namespace sentrik::host {
 namespace {
 
-ParsedCommandLine parse(std::vector<const char*> args) {
+Result<Options> parse(std::vector<const char*> args) {
   args.insert(args.begin(), "sentrik");
   return parse_command_line(static_cast<int>(args.size()), args.data());
 }
 
 TEST(CommandLine, NoArgumentsLocks) {
-  const ParsedCommandLine parsed = parse({});
-  ASSERT_TRUE(parsed.options.has_value());
-  EXPECT_EQ(parsed.options->action, Action::kLock);
-  EXPECT_FALSE(parsed.options->config.has_value());
-  EXPECT_EQ(parsed.options->sound, terminal::SoundMode::kAuto);
+  const Result<Options> parsed = parse({});
+  ASSERT_TRUE(bool(parsed));
+  EXPECT_EQ(parsed->action, Action::kLock);
+  EXPECT_FALSE(parsed->config.has_value());
+  EXPECT_EQ(parsed->sound, terminal::SoundMode::kAuto);
 }
 
 TEST(CommandLine, OptionsWithValuesInBothSpellings) {
   for (const auto& args :
        {std::vector<const char*>{"--config", "a.conf", "--sound", "off", "--sound-file", "r.wav"},
         std::vector<const char*>{"--config=a.conf", "--sound=off", "--sound-file=r.wav"}}) {
-    const ParsedCommandLine parsed = parse(args);
-    ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
-    EXPECT_EQ(parsed.options->config, "a.conf");
-    EXPECT_EQ(parsed.options->sound, terminal::SoundMode::kOff);
-    EXPECT_EQ(parsed.options->sound_file, "r.wav");
+    const Result<Options> parsed = parse(args);
+    ASSERT_TRUE(bool(parsed)) << parsed.why();
+    EXPECT_EQ(parsed->config, "a.conf");
+    EXPECT_EQ(parsed->sound, terminal::SoundMode::kOff);
+    EXPECT_EQ(parsed->sound_file, "r.wav");
   }
-  const ParsedCommandLine owner = parse({"--set-owner", "", "--config", "x"});
-  ASSERT_TRUE(owner.options.has_value()) << owner.error;
-  EXPECT_EQ(owner.options->action, Action::kSetOwner);
-  EXPECT_EQ(owner.options->owner, "");
+  const Result<Options> owner = parse({"--set-owner", "", "--config", "x"});
+  ASSERT_TRUE(bool(owner)) << owner.why();
+  EXPECT_EQ(owner->action, Action::kSetOwner);
+  EXPECT_EQ(owner->owner, "");
 }
 
 TEST(CommandLine, Actions) {
-  EXPECT_EQ(parse({"--help"}).options->action, Action::kHelp);
-  EXPECT_EQ(parse({"--version"}).options->action, Action::kVersion);
-  EXPECT_EQ(parse({"--set-password"}).options->action, Action::kSetPassword);
-  EXPECT_EQ(parse({"--set-owner=Ann"}).options->owner, "Ann");
+  EXPECT_EQ(parse({"--help"})->action, Action::kHelp);
+  EXPECT_EQ(parse({"--version"})->action, Action::kVersion);
+  EXPECT_EQ(parse({"--set-password"})->action, Action::kSetPassword);
+  EXPECT_EQ(parse({"--set-owner=Ann"})->owner, "Ann");
 }
 
 TEST(CommandLine, RefusesWhatMakesNoSense) {
@@ -60,9 +60,9 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--help", "--version"}, "cannot be combined"},
   };
   for (const auto& c : cases) {
-    const ParsedCommandLine parsed = parse(c.args);
-    EXPECT_FALSE(parsed.options.has_value()) << c.error;
-    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    const Result<Options> parsed = parse(c.args);
+    EXPECT_FALSE(bool(parsed)) << c.error;
+    EXPECT_NE(parsed.why().find(c.error), std::string::npos) << parsed.why();
   }
 }
 

@@ -38,18 +38,18 @@ TEST(ConfigPath, CommandLineThenEnvironmentThenXdgThenHome) {
     set("SENTRIK_CONFIG", c.environment.sentrik_config);
     set("XDG_CONFIG_HOME", c.environment.xdg_config_home);
     set("HOME", c.environment.home);
-    const ConfigPath path = config_path(c.flag);
-    EXPECT_EQ(path.path, c.expected);
-    EXPECT_EQ(path.error, "");
+    const Result<ConfigPath> path = config_path(c.flag);
+    ASSERT_TRUE(path) << path.why();
+    EXPECT_EQ(path->path, c.expected);
   }
 }
 
 TEST(ConfigPath, AnEmptyVariableIsRefusedLikeAnEmptyFlag) {
   set("SENTRIK_CONFIG", "");
   set("HOME", "/home/ann");
-  const ConfigPath path = config_path(std::nullopt);
-  EXPECT_EQ(path.path, "");
-  EXPECT_EQ(path.error, "SENTRIK_CONFIG is set but empty; name a settings file in it or unset it");
+  const Result<ConfigPath> path = config_path(std::nullopt);
+  EXPECT_FALSE(path);
+  EXPECT_EQ(path.why(), "SENTRIK_CONFIG is set but empty; name a settings file in it or unset it");
   unsetenv("SENTRIK_CONFIG");
 }
 
@@ -58,11 +58,11 @@ TEST(ConfigPath, TheFixingCommandNamesTheFileOnlyWhereTheFlagDid) {
     ConfigPath config;
     const char* command;
   } cases[] = {
-      {{"a.conf", ConfigSource::kCommandLine, ""}, "sentrik --config a.conf --set-password"},
-      {{"my lock's.conf", ConfigSource::kCommandLine, ""},
+      {{"a.conf", ConfigSource::kCommandLine}, "sentrik --config a.conf --set-password"},
+      {{"my lock's.conf", ConfigSource::kCommandLine},
        "sentrik --config 'my lock'\\''s.conf' --set-password"},
-      {{"/env.conf", ConfigSource::kEnvironment, ""}, "sentrik --set-password"},
-      {{"/home/a/.config/sentrik/sentrik.conf", ConfigSource::kDefault, ""}, "sentrik --set-password"},
+      {{"/env.conf", ConfigSource::kEnvironment}, "sentrik --set-password"},
+      {{"/home/a/.config/sentrik/sentrik.conf", ConfigSource::kDefault}, "sentrik --set-password"},
   };
   for (const auto& c : cases) EXPECT_EQ(sentrik_command(c.config, "--set-password"), c.command);
 }

@@ -29,12 +29,13 @@ const LabelCase kLabels[] = {
 
 TEST(OwnerLabel, AcceptsWhatCodePage437ShowsWithinRoom) {
   for (const LabelCase& c : kLabels) {
-    const OwnerLabel label = owner_label(c.utf8);
+    const Result<std::string> label = owner_label(c.utf8);
     if (c.refusal == nullptr) {
-      EXPECT_EQ(label.error, "") << c.utf8;
-      EXPECT_EQ(label.cp437, c.cp437) << c.utf8;
+      ASSERT_TRUE(label) << c.utf8 << ": " << label.why();
+      EXPECT_EQ(*label, c.cp437) << c.utf8;
     } else {
-      EXPECT_NE(label.error.find(c.refusal), std::string::npos) << c.utf8 << ": " << label.error;
+      EXPECT_FALSE(label) << c.utf8;
+      EXPECT_NE(label.why().find(c.refusal), std::string::npos) << c.utf8 << ": " << label.why();
     }
   }
 }

@@ -13,14 +13,14 @@ struct PasswordHashTest : testing::Test {
 Text text(const std::string& s) { return Text{s.data(), s.size()}; }
 
 HashedPassword checker(const std::string& hash) {
-  ParsedHash parsed = parse_password_hash(hash);
-  EXPECT_TRUE(parsed.hash.has_value()) << parsed.error;
-  return HashedPassword(std::move(*parsed.hash));
+  Result<StoredHash> parsed = parse_password_hash(hash);
+  EXPECT_TRUE(parsed) << parsed.why();
+  return HashedPassword(std::move(*parsed));
 }
 
 TEST_F(PasswordHashTest, MatchesOnlyTheExactPassword) {
-  const std::optional<std::string> hash = hash_password("Secret 1");
-  ASSERT_TRUE(hash.has_value());
+  const Result<std::string> hash = hash_password("Secret 1");
+  ASSERT_TRUE(hash) << hash.why();
   EXPECT_EQ(hash->rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u);
   EXPECT_EQ(hash->find("Secret"), std::string::npos);
   HashedPassword check = checker(*hash);
@@ -75,13 +75,13 @@ TEST_F(PasswordHashTest, RefusesWhatIsNoHashOrCostsTooMuch) {
       {"$argon2id$v=19$m=7,t=2,p=1" + tail, "m=7 KiB"},
   };
   for (const auto& c : cases) {
-    const ParsedHash parsed = parse_password_hash(c.text);
-    EXPECT_FALSE(parsed.hash.has_value()) << c.text;
-    EXPECT_NE(parsed.error.find(c.reason), std::string::npos) << c.text << ": " << parsed.error;
+    const Result<StoredHash> parsed = parse_password_hash(c.text);
+    EXPECT_FALSE(parsed) << c.text;
+    EXPECT_NE(parsed.why().find(c.reason), std::string::npos) << c.text << ": " << parsed.why();
   }
   for (const std::string& within : {"$argon2id$v=19$m=1048576,t=10,p=1" + tail,
                                     "$argon2id$v=19$m=8,t=1,p=1" + tail}) {
-    EXPECT_TRUE(parse_password_hash(within).hash.has_value()) << within;
+    EXPECT_TRUE(parse_password_hash(within)) << within;
   }
 }
 

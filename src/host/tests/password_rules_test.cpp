@@ -34,12 +34,12 @@ const RuleCase kRules[] = {
 
 TEST(PasswordRules, RefusesExactlyThePasswordsThatCanNeverBeTyped) {
   for (const RuleCase& c : kRules) {
-    const std::optional<std::string> reason = unmatchable_reason(c.password);
+    const Result<void> can = typable(c.password);
     if (c.refusal == nullptr) {
-      EXPECT_FALSE(reason.has_value()) << "'" << c.password << "': " << reason.value_or("");
+      EXPECT_TRUE(can) << "'" << c.password << "': " << can.why();
     } else {
-      ASSERT_TRUE(reason.has_value()) << "'" << c.password << "'";
-      EXPECT_NE(reason->find(c.refusal), std::string::npos) << "'" << c.password << "': " << *reason;
+      ASSERT_FALSE(can) << "'" << c.password << "'";
+      EXPECT_NE(can.why().find(c.refusal), std::string::npos) << "'" << c.password << "': " << can.why();
     }
   }
 }

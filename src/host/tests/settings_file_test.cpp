@@ -28,7 +28,7 @@ struct SettingsFileTest : testing::Test {
     std::ofstream(path) << text;
     chmod(path.c_str(), mode);
   }
-  static ConfigPath at(const std::string& file) { return {file, ConfigSource::kCommandLine, ""}; }
+  static ConfigPath at(const std::string& file) { return {file, ConfigSource::kCommandLine}; }
   std::string read() {
     std::stringstream text;
     text << std::ifstream(path).rdbuf();
@@ -42,17 +42,19 @@ struct SettingsFileTest : testing::Test {
 };
 
 TEST_F(SettingsFileTest, AMissingFileIsNotAnError) {
-  EXPECT_EQ(load_settings(at(path)).status, LoadedSettings::Status::kMissing);
+  const Result<LoadedSettings> loaded = load_settings(at(path));
+  ASSERT_TRUE(loaded) << loaded.why();
+  EXPECT_FALSE(loaded->found);
 }
 
 TEST_F(SettingsFileTest, StoringMakesTheFolderAndAPrivateFile) {
-  ASSERT_EQ(store_setting(at(path), kOwnerKey, "Ann"), "");
+  ASSERT_TRUE(store_setting(at(path), kOwnerKey, "Ann"));
   EXPECT_EQ(mode(), 0600u);
-  ASSERT_EQ(store_setting(at(path), kPasswordKey, "$argon2id$hash"), "");
-  const LoadedSettings loaded = load_settings(at(path));
-  ASSERT_EQ(loaded.status, LoadedSettings::Status::kLoaded) << loaded.error;
-  EXPECT_EQ(loaded.values.owner, "Ann");
-  EXPECT_EQ(loaded.values.password, "$argon2id$hash");
+  ASSERT_TRUE(store_setting(at(path), kPasswordKey, "$argon2id$hash"));
+  const Result<LoadedSettings> loaded = load_settings(at(path));
+  ASSERT_TRUE(loaded) << loaded.why();
+  EXPECT_EQ(loaded->values.owner, "Ann");
+  EXPECT_EQ(loaded->values.password, "$argon2id$hash");
   struct stat st;
   stat((folder + "/deeper").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -60,7 +62,7 @@ TEST_F(SettingsFileTest, StoringMakesTheFolderAndAPrivateFile) {
 
 TEST_F(SettingsFileTest, StoringKeepsCommentsAndLeavesNoTemporaryFile) {
   write("# my lock\nowner = Ann\n", 0600);
-  ASSERT_EQ(store_setting(at(path), kOwnerKey, "Bo"), "");
+  ASSERT_TRUE(store_setting(at(path), kOwnerKey, "Bo"));
   EXPECT_EQ(read(), "# my lock\nowner = Bo\n");
   EXPECT_EQ(std::system(("test $(ls -A '" + folder + "/deeper' | wc -l) -eq 1").c_str()), 0);
 }
@@ -68,45 +70,45 @@ TEST_F(SettingsFileTest, StoringKeepsCommentsAndLeavesNoTemporaryFile) {
 TEST_F(SettingsFileTest, RefusesAFileOthersCanChange) {
   for (mode_t unsafe : {0620, 0602, 0666}) {
     write("owner = Ann\n", unsafe);
-    const LoadedSettings loaded = load_settings(at(path));
-    EXPECT_EQ(loaded.status, LoadedSettings::Status::kRefused) << std::oct << unsafe;
-    EXPECT_NE(loaded.error.find("chmod 600 " + path), std::string::npos) << loaded.error;
+    const Result<LoadedSettings> loaded = load_settings(at(path));
+    EXPECT_FALSE(loaded) << std::oct << unsafe;
+    EXPECT_NE(loaded.why().find("chmod 600 " + path), std::string::npos) << loaded.why();
   }
   // Storing a setting writes a new file of mode 0600, which mends it.
-  ASSERT_EQ(store_setting(at(path), kOwnerKey, "Bo"), "");
+  ASSERT_TRUE(store_setting(at(path), kOwnerKey, "Bo"));
   EXPECT_EQ(mode(), 0600u);
-  EXPECT_EQ(load_settings(at(path)).status, LoadedSettings::Status::kLoaded);
+  EXPECT_TRUE(load_settings(at(path)));
 }
 
 TEST_F(SettingsFileTest, ReadableByOthersIsNoDanger) {
   write("owner = Ann\n", 0644);  // only a hash is in it
-  EXPECT_EQ(load_settings(at(path)).status, LoadedSettings::Status::kLoaded);
+  EXPECT_TRUE(load_settings(at(path)));
 }
 
 TEST_F(SettingsFileTest, RefusesAFileOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
   write("owner = Ann\n", 0600);
   ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-  const LoadedSettings loaded = load_settings(at(path));
-  EXPECT_EQ(loaded.status, LoadedSettings::Status::kRefused);
-  EXPECT_NE(loaded.error.find("belongs to user id 65534"), std::string::npos) << loaded.error;
+  const Result<LoadedSettings> loaded = load_settings(at(path));
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(loaded.why().find("belongs to user id 65534"), std::string::npos) << loaded.why();
 }
 
 TEST_F(SettingsFileTest, AMalformedFileIsRefusedAndNeverOverwritten) {
   write("owner = Ann\nnonsense\n", 0600);
-  const LoadedSettings loaded = load_settings(at(path));
-  EXPECT_EQ(loaded.status, LoadedSettings::Status::kRefused);
-  EXPECT_NE(loaded.error.find(path + " is malformed on line 2"), std::string::npos) << loaded.error;
-  const std::string error = store_setting(at(path), kPasswordKey, "$argon2id$x");
-  EXPECT_NE(error.find("malformed on line 2"), std::string::npos) << error;
+  const Result<LoadedSettings> loaded = load_settings(at(path));
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(loaded.why().find(path + " is malformed on line 2"), std::string::npos) << loaded.why();
+  const Result<void> stored = store_setting(at(path), kPasswordKey, "$argon2id$x");
+  EXPECT_NE(stored.why().find("malformed on line 2"), std::string::npos) << stored.why();
   EXPECT_EQ(read(), "owner = Ann\nnonsense\n");
 }
 
 TEST_F(SettingsFileTest, RefusesAFolderGivenAsTheFile) {
   mkdir((folder + "/deeper").c_str(), 0700);
-  const LoadedSettings loaded = load_settings(at(folder + "/deeper"));
-  EXPECT_EQ(loaded.status, LoadedSettings::Status::kRefused);
-  EXPECT_NE(loaded.error.find("not a regular file"), std::string::npos) << loaded.error;
+  const Result<LoadedSettings> loaded = load_settings(at(folder + "/deeper"));
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(loaded.why().find("not a regular file"), std::string::npos) << loaded.why();
 }
 
 TEST_F(SettingsFileTest, ASymbolicLinkIsKeptAndItsTargetRewritten) {
@@ -116,7 +118,7 @@ TEST_F(SettingsFileTest, ASymbolicLinkIsKeptAndItsTargetRewritten) {
   const std::string chained = folder + "/chained.conf";
   ASSERT_EQ(symlink("deeper/sentrik.conf", link.c_str()), 0);
   ASSERT_EQ(symlink(link.c_str(), chained.c_str()), 0);
-  ASSERT_EQ(store_setting(at(chained), kOwnerKey, "Bo"), "");
+  ASSERT_TRUE(store_setting(at(chained), kOwnerKey, "Bo"));
   EXPECT_EQ(read(), "# kept elsewhere\nowner = Bo\n");
   struct stat st;
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
@@ -126,8 +128,8 @@ TEST_F(SettingsFileTest, ASymbolicLinkIsKeptAndItsTargetRewritten) {
   // A link to a file not made yet makes it.
   const std::string fresh = folder + "/fresh.conf";
   ASSERT_EQ(symlink("deeper/new.conf", fresh.c_str()), 0);
-  ASSERT_EQ(store_setting(at(fresh), kOwnerKey, "Cy"), "");
-  EXPECT_EQ(load_settings(at(folder + "/deeper/new.conf")).values.owner, "Cy");
+  ASSERT_TRUE(store_setting(at(fresh), kOwnerKey, "Cy"));
+  EXPECT_EQ(load_settings(at(folder + "/deeper/new.conf"))->values.owner, "Cy");
   ASSERT_EQ(lstat(fresh.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
@@ -143,10 +145,10 @@ TEST_F(SettingsFileTest, TheFixForAFolderNamesWhereTheFileCameFrom) {
       {ConfigSource::kDefault, "move it away, or name another file with --config"},
   };
   for (const auto& c : cases) {
-    const LoadedSettings loaded = load_settings({folder + "/deeper", c.source, ""});
-    EXPECT_EQ(loaded.status, LoadedSettings::Status::kRefused);
-    EXPECT_NE(loaded.error.find(std::string("not a regular file; ") + c.fix), std::string::npos)
-        << loaded.error;
+    const Result<LoadedSettings> loaded = load_settings({folder + "/deeper", c.source});
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(loaded.why().find(std::string("not a regular file; ") + c.fix), std::string::npos)
+        << loaded.why();
   }
 }
 

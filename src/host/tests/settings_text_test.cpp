@@ -24,10 +24,10 @@ const GoodCase kGood[] = {
 
 TEST(SettingsText, ParsesKeyValueLines) {
   for (const GoodCase& c : kGood) {
-    const ParsedSettings parsed = parse_settings(c.text);
-    ASSERT_TRUE(parsed.values.has_value()) << c.text << ": " << parsed.error;
-    EXPECT_EQ(parsed.values->owner, c.owner) << c.text;
-    EXPECT_EQ(parsed.values->password, c.password) << c.text;
+    const Result<SettingsValues> parsed = parse_settings(c.text);
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.why();
+    EXPECT_EQ(parsed->owner, c.owner) << c.text;
+    EXPECT_EQ(parsed->password, c.password) << c.text;
   }
 }
 
@@ -47,20 +47,19 @@ const BadCase kBad[] = {
 
 TEST(SettingsText, RefusesMalformedLinesWithTheirNumber) {
   for (const BadCase& c : kBad) {
-    const ParsedSettings parsed = parse_settings(c.text);
-    EXPECT_FALSE(parsed.values.has_value()) << c.text;
-    EXPECT_EQ(parsed.error_line, c.line) << c.text;
-    EXPECT_NE(parsed.error.find(c.reason), std::string::npos) << c.text << " gave: " << parsed.error;
+    const Result<SettingsValues> parsed = parse_settings(c.text);
+    EXPECT_FALSE(parsed) << c.text;
+    EXPECT_EQ(parsed.why().rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << parsed.why();
+    EXPECT_NE(parsed.why().find(c.reason), std::string::npos) << c.text << " gave: " << parsed.why();
   }
 }
 
 TEST(SettingsText, RefusesANulByteOnItsOwnLine) {
   for (const auto& [text, line] : {std::pair<std::string_view, int>{std::string_view("owner = A\0B\n", 12), 1},
                                    {std::string_view("# x\nowner = A\n\npass\0word = b\n", 29), 4}}) {
-    const ParsedSettings parsed = parse_settings(text);
-    EXPECT_FALSE(parsed.values.has_value());
-    EXPECT_EQ(parsed.error_line, line);
-    EXPECT_NE(parsed.error.find("NUL"), std::string::npos);
+    const Result<SettingsValues> parsed = parse_settings(text);
+    EXPECT_FALSE(parsed);
+    EXPECT_EQ(parsed.why(), "line " + std::to_string(line) + ": it holds a NUL byte");
   }
 }
 
@@ -74,9 +73,9 @@ TEST(SettingsText, SettingReplacesItsLineAndKeepsTheRest) {
 TEST(SettingsText, ANewFileGetsAHeaderThatParses) {
   const std::string text = with_setting("", "owner", "Ann");
   EXPECT_EQ(text.rfind("owner = Ann\n"), text.size() - 12);
-  const ParsedSettings parsed = parse_settings(text);
-  ASSERT_TRUE(parsed.values.has_value());
-  EXPECT_EQ(parsed.values->owner, "Ann");
+  const Result<SettingsValues> parsed = parse_settings(text);
+  ASSERT_TRUE(parsed) << parsed.why();
+  EXPECT_EQ(parsed->owner, "Ann");
 }
 
 }  // namespace

@@ -34,15 +34,14 @@ uint64_t frames_since(int64_t from_ns, int64_t now_ns) {
 
 }  // namespace
 
-std::unique_ptr<AlsaSpeaker> AlsaSpeaker::open(std::string& why_not) {
+Result<std::unique_ptr<AlsaSpeaker>> AlsaSpeaker::open() {
   snd_lib_error_set_handler(quiet_alsa_errors);
   snd_pcm_t* pcm = nullptr;
   // Opened without waiting, so that a device busy with another program is
   // reported instead of holding the lock's start; written to with waits.
   int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (error < 0) {
-    why_not = std::string("cannot open the default ALSA device: ") + snd_strerror(error);
-    return nullptr;
+    return failure(std::string("cannot open the default ALSA device: ") + snd_strerror(error));
   }
   error = snd_pcm_nonblock(pcm, 0);
   if (error >= 0) error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
@@ -55,14 +54,13 @@ std::unique_ptr<AlsaSpeaker> AlsaSpeaker::open(std::string& why_not) {
   if (error >= 0) error = snd_pcm_sw_params(pcm, sw);
   if (sw != nullptr) snd_pcm_sw_params_free(sw);
   if (error < 0) {
-    why_not = std::string("the default ALSA device cannot play 48 kHz 16-bit mono: ") +
-              snd_strerror(error);
     snd_pcm_close(pcm);
-    return nullptr;
+    return failure(std::string("the default ALSA device cannot play 48 kHz 16-bit mono: ") +
+                   snd_strerror(error));
   }
   std::unique_ptr<AlsaSpeaker> speaker(new AlsaSpeaker(pcm));
   speaker->feeder_ = std::thread(&AlsaSpeaker::feed, speaker.get());
-  return speaker;
+  return std::move(speaker);
 }
 
 AlsaSpeaker::AlsaSpeaker(snd_pcm_t* pcm) : pcm_(pcm) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "terminal/sound/square_wave.h"
+#include "terminal/result.h"
 #include "terminal/speaker_output.h"
 
 typedef struct _snd_pcm snd_pcm_t;
@@ -23,8 +24,8 @@ namespace sentrik::terminal {
 
 class AlsaSpeaker final : public SpeakerOutput {
  public:
-  // Empty with the reason in `why_not` when the default device does not open.
-  static std::unique_ptr<AlsaSpeaker> open(std::string& why_not);
+  // The speaker, or why the default device does not open.
+  static Result<std::unique_ptr<AlsaSpeaker>> open();
   ~AlsaSpeaker() override;
 
   void speaker_on(uint16_t divisor) override;

@@ -8,28 +8,28 @@
 
 namespace sentrik::terminal {
 
-std::unique_ptr<ConsoleSpeaker> ConsoleSpeaker::open(int tty_fd, std::string& why_not) {
+Result<std::unique_ptr<ConsoleSpeaker>> ConsoleSpeaker::open(int tty_fd) {
   char keyboard_type = 0;
   if (ioctl(tty_fd, KDGKBTYPE, &keyboard_type) != 0) {
-    why_not = std::string("the terminal is not a Linux virtual console (KDGKBTYPE: ") +
-              std::strerror(errno) + ")";
-    return nullptr;
+    return failure(std::string("the terminal is not a Linux virtual console (KDGKBTYPE: ") +
+                   std::strerror(errno) + ")");
   }
   // Silencing the speaker asks for the same right as sounding it.
   if (ioctl(tty_fd, KIOCSOUND, 0) != 0) {
     const int error = errno;
-    why_not = error == EPERM
-                  ? std::string("no permission to sound the console speaker (KIOCSOUND: ") +
-                        std::strerror(error) + "); it needs the console's owner or root"
-                  : std::string("cannot sound the console speaker (KIOCSOUND: ") +
-                        std::strerror(error) + ")";
-    return nullptr;
+    return failure(error == EPERM
+                       ? std::string("no permission to sound the console speaker (KIOCSOUND: ") +
+                             std::strerror(error) + "); it needs the console's owner or root"
+                       : std::string("cannot sound the console speaker (KIOCSOUND: ") +
+                             std::strerror(error) + ")");
   }
   return std::unique_ptr<ConsoleSpeaker>(new ConsoleSpeaker(tty_fd));
 }
 
-void ConsoleSpeaker::speaker_on(uint16_t divisor) { ioctl(tty_fd_, KIOCSOUND, int{divisor}); }
+// Once open() has sounded it, the speaker answers; a tone there is no way to
+// report in the middle of a run is not worth ending the lock for.
+void ConsoleSpeaker::speaker_on(uint16_t divisor) { (void)ioctl(tty_fd_, KIOCSOUND, int{divisor}); }
 
-void ConsoleSpeaker::speaker_off() { ioctl(tty_fd_, KIOCSOUND, 0); }
+void ConsoleSpeaker::speaker_off() { (void)ioctl(tty_fd_, KIOCSOUND, 0); }
 
 }  // namespace sentrik::terminal

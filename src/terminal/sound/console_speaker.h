@@ -6,15 +6,17 @@
 #include <memory>
 #include <string>
 
+#include "terminal/result.h"
 #include "terminal/speaker_output.h"
 
 namespace sentrik::terminal {
 
 class ConsoleSpeaker final : public SpeakerOutput {
  public:
-  // `tty_fd` is the terminal's, and stays the caller's. Empty with the reason
-  // in `why_not` when it is no virtual console or may not sound the speaker.
-  static std::unique_ptr<ConsoleSpeaker> open(int tty_fd, std::string& why_not);
+  // `tty_fd` is the terminal's, and stays the caller's. The speaker, or why
+  // the terminal is no virtual console or may not sound it.
+  static Result<std::unique_ptr<ConsoleSpeaker>> open(int tty_fd);
+  ~ConsoleSpeaker() override { speaker_off(); }  // never left sounding, whatever ends the run
 
   void speaker_on(uint16_t divisor) override;
   void speaker_off() override;

@@ -18,20 +18,17 @@ constexpr ModeName kModeNames[] = {{"auto", SoundMode::kAuto},
                                    {"bell", SoundMode::kBell},
                                    {"off", SoundMode::kOff}};
 
-std::unique_ptr<SpeakerOutput> open_heard(SoundMode mode, int tty_fd,
-                                          const TerminalOutputs& terminal,
-                                          const std::function<void(const std::string&)>& report,
-                                          std::string& refusal) {
-  std::string why_not;
+using Output = std::unique_ptr<SpeakerOutput>;
+
+Result<Output> open_heard(SoundMode mode, int tty_fd, const TerminalOutputs& terminal,
+                          const std::function<void(const std::string&)>& report) {
   switch (mode) {
     case SoundMode::kConsole:
-      if (auto speaker = ConsoleSpeaker::open(tty_fd, why_not)) return speaker;
-      refusal = "--sound console: " + why_not;
-      return nullptr;
+      if (auto speaker = ConsoleSpeaker::open(tty_fd)) return Output(std::move(*speaker));
+      else return failure("--sound console: " + speaker.why());
     case SoundMode::kAlsa:
-      if (auto speaker = AlsaSpeaker::open(why_not)) return speaker;
-      refusal = "--sound alsa: " + why_not;
-      return nullptr;
+      if (auto speaker = AlsaSpeaker::open()) return Output(std::move(*speaker));
+      else return failure("--sound alsa: " + speaker.why());
     case SoundMode::kBell:
       return terminal.bell();
     case SoundMode::kOff:
@@ -39,10 +36,12 @@ std::unique_ptr<SpeakerOutput> open_heard(SoundMode mode, int tty_fd,
     case SoundMode::kAuto:
       break;
   }
-  if (auto speaker = ConsoleSpeaker::open(tty_fd, why_not)) return speaker;
-  report("console speaker unavailable: " + why_not);
-  if (auto speaker = AlsaSpeaker::open(why_not)) return speaker;
-  report("ALSA unavailable: " + why_not + "; the terminal bell sounds instead");
+  auto console = ConsoleSpeaker::open(tty_fd);
+  if (console) return Output(std::move(*console));
+  report("console speaker unavailable: " + console.why());
+  auto alsa = AlsaSpeaker::open();
+  if (alsa) return Output(std::move(*alsa));
+  report("ALSA unavailable: " + alsa.why() + "; the terminal bell sounds instead");
   return terminal.bell();
 }
 
@@ -58,20 +57,14 @@ bool parse_sound_mode(std::string_view word, SoundMode& mode) {
   return false;
 }
 
-std::unique_ptr<SpeakerOutput> open_sound(SoundMode mode, int tty_fd,
-                                          const std::string& sound_file,
-                                          const TerminalOutputs& terminal,
-                                          const std::function<void(const std::string&)>& report,
-                                          std::string& refusal) {
-  std::unique_ptr<SpeakerOutput> heard = open_heard(mode, tty_fd, terminal, report, refusal);
-  if (heard == nullptr || sound_file.empty()) return heard;
-  std::string why_not;
-  std::unique_ptr<SpeakerOutput> recorder = WavRecorder::create(sound_file, why_not);
-  if (recorder == nullptr) {
-    refusal = "--sound-file: " + why_not;
-    return nullptr;  // the heard output closes unheard
-  }
-  return std::make_unique<SpeakerFanout>(std::move(recorder), std::move(heard));
+Result<std::unique_ptr<SpeakerOutput>> open_sound(
+    SoundMode mode, int tty_fd, const std::string& sound_file, const TerminalOutputs& terminal,
+    const std::function<void(const std::string&)>& report) {
+  Result<Output> heard = open_heard(mode, tty_fd, terminal, report);
+  if (!heard || sound_file.empty()) return heard;
+  auto recorder = WavRecorder::create(sound_file);
+  if (!recorder) return failure("--sound-file: " + recorder.why());  // the heard output closes unheard
+  return Output(std::make_unique<SpeakerFanout>(std::move(*recorder), std::move(*heard)));
 }
 
 }  // namespace sentrik::terminal

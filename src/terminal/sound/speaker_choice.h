@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/result.h"
 #include "terminal/speaker_output.h"
 
 namespace sentrik::terminal {
@@ -23,13 +24,10 @@ struct TerminalOutputs {
 
 // The output for `mode`, with the recording to `sound_file` beside it unless
 // that is empty. auto takes the console speaker, else ALSA, else the bell, and
-// tells `report` once of each backend it passes over, with the reason. Empty,
-// with the reason in `refusal`, when the backend asked for by name or the
-// recording cannot be had.
-std::unique_ptr<SpeakerOutput> open_sound(SoundMode mode, int tty_fd,
-                                          const std::string& sound_file,
-                                          const TerminalOutputs& terminal,
-                                          const std::function<void(const std::string&)>& report,
-                                          std::string& refusal);
+// tells `report` once of each backend it passes over, with the reason. Why
+// not, when the backend asked for by name or the recording cannot be had.
+Result<std::unique_ptr<SpeakerOutput>> open_sound(
+    SoundMode mode, int tty_fd, const std::string& sound_file, const TerminalOutputs& terminal,
+    const std::function<void(const std::string&)>& report);
 
 }  // namespace sentrik::terminal

@@ -66,18 +66,14 @@ void make_header(unsigned char (&header)[kHeaderBytes], uint32_t data_bytes) {
 
 // Whether `path` is free to be written: missing, or a recording of ours,
 // whose header is ours but for the sizes.
-bool may_replace(const std::string& path, std::string& why_not) {
+Result<void> may_replace(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return true;
-    why_not = "cannot examine " + path + ": " + std::strerror(errno);
-    return false;
+    if (errno == ENOENT) return {};
+    return failure("cannot examine " + path + ": " + std::strerror(errno));
   }
-  const std::string refusal = path + " exists and is not a recording made by sentrik; name a new file";
-  if (!S_ISREG(st.st_mode)) {
-    why_not = refusal;
-    return false;
-  }
+  const Failure refusal = failure(path + " exists and is not a recording made by sentrik; name a new file");
+  if (!S_ISREG(st.st_mode)) return refusal;
   unsigned char found[kHeaderBytes] = {};
   std::FILE* file = std::fopen(path.c_str(), "rb");
   const size_t got = file != nullptr ? std::fread(found, 1, kHeaderBytes, file) : 0;
@@ -87,22 +83,18 @@ bool may_replace(const std::string& path, std::string& why_not) {
   // The sizes (bytes 4-7 and the last four) differ from file to file.
   if (got != kHeaderBytes || std::memcmp(found, ours, 4) != 0 ||
       std::memcmp(found + 8, ours + 8, kHeaderBytes - 12) != 0) {
-    why_not = refusal;
-    return false;
+    return refusal;
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool WavFile::create(const std::string& path, std::string& why_not) {
-  if (!may_replace(path, why_not)) return false;
+Result<void> WavFile::create(const std::string& path) {
+  if (Result<void> free = may_replace(path); !free) return free;
   temporary_ = path + ".XXXXXX";
   const int fd = mkstemp(temporary_.data());
-  if (fd < 0) {
-    why_not = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return failure("cannot create " + path + ": " + std::strerror(errno));
   // The permissions a plain new file would get; mkstemp's are 0600.
   const mode_t mask = umask(0);
   umask(mask);
@@ -111,15 +103,15 @@ bool WavFile::create(const std::string& path, std::string& why_not) {
   unsigned char header[kHeaderBytes];
   make_header(header, 0);
   if (file_ == nullptr || std::fwrite(header, 1, kHeaderBytes, file_) != kHeaderBytes) {
-    why_not = "cannot write " + path + ": " + std::strerror(errno);
+    const Failure cannot = failure("cannot write " + path + ": " + std::strerror(errno));
     if (file_ != nullptr) std::fclose(file_); else ::close(fd);
     unlink(temporary_.c_str());
     file_ = nullptr;
-    return false;
+    return cannot;
   }
   path_ = path;
   data_bytes_ = 0;
-  return true;
+  return {};
 }
 
 void WavFile::append(const int16_t* samples, size_t count) {

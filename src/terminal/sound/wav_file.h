@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "terminal/result.h"
+
 namespace sentrik::terminal {
 
 class WavFile {
@@ -18,9 +20,9 @@ class WavFile {
   WavFile& operator=(const WavFile&) = delete;
   ~WavFile() { close(); }
 
-  // False with the reason in `why_not` when the file cannot be made, or
-  // `path` is something other than an earlier recording.
-  bool create(const std::string& path, std::string& why_not);
+  // Why not, when the file cannot be made or `path` is something other than
+  // an earlier recording.
+  Result<void> create(const std::string& path);
   void append(const int16_t* samples, size_t count);
   void append_silence(uint64_t count);
   // Writes the sizes, closes and renames; the file is then complete.

@@ -9,11 +9,11 @@ constexpr uint64_t kNsPerSecond = 1'000'000'000;
 
 WavRecorder::WavRecorder(MonotonicClock clock) : clock_(clock), silence_since_(clock()) {}
 
-std::unique_ptr<WavRecorder> WavRecorder::create(const std::string& path, std::string& why_not,
+Result<std::unique_ptr<WavRecorder>> WavRecorder::create(const std::string& path,
                                                  MonotonicClock clock) {
   std::unique_ptr<WavRecorder> recorder(new WavRecorder(clock));
-  if (!recorder->file_.create(path, why_not)) return nullptr;
-  return recorder;
+  if (Result<void> made = recorder->file_.create(path); !made) return failure(made.why());
+  return std::move(recorder);
 }
 
 void WavRecorder::write_silence_until_now() {

@@ -18,9 +18,8 @@ namespace sentrik::terminal {
 
 class WavRecorder final : public SpeakerOutput {
  public:
-  // The recording starts now. Empty with the reason in `why_not` when the
-  // file cannot be made.
-  static std::unique_ptr<WavRecorder> create(const std::string& path, std::string& why_not,
+  // The recording starts now; or why the file cannot be made.
+  static Result<std::unique_ptr<WavRecorder>> create(const std::string& path,
                                              MonotonicClock clock = monotonic_ns);
 
   // A tick tells of the period that has just passed, so it must come before

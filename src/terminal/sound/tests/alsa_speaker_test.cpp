@@ -54,9 +54,9 @@ void tick_late(AlsaSpeaker& speaker, int64_t opened_ns, int count, int64_t late_
 class AlsaSpeakerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why_not;
-    speaker_ = AlsaSpeaker::open(why_not);
-    ASSERT_NE(speaker_, nullptr) << why_not;
+    auto speaker = AlsaSpeaker::open();
+    ASSERT_TRUE(speaker) << speaker.why();
+    speaker_ = std::move(*speaker);
   }
   AlsaHome home_{AlsaHome::Device::kFilePlugin};
   std::unique_ptr<AlsaSpeaker> speaker_;
@@ -126,10 +126,10 @@ TEST_F(AlsaSpeakerTest, AGateClosedWithoutTicksEndsAtOnce) {
 
 TEST(AlsaSpeaker, AMissingDeviceIsNamedWithTheReason) {
   AlsaHome home(AlsaHome::Device::kMissingCard);
-  std::string why_not;
-  EXPECT_EQ(AlsaSpeaker::open(why_not), nullptr);
-  EXPECT_EQ(why_not.rfind("cannot open the default ALSA device: ", 0), 0u) << why_not;
-  EXPECT_GT(why_not.size(), sizeof "cannot open the default ALSA device: ") << why_not;
+  const auto speaker = AlsaSpeaker::open();
+  EXPECT_FALSE(speaker);
+  EXPECT_EQ(speaker.why().rfind("cannot open the default ALSA device: ", 0), 0u) << speaker.why();
+  EXPECT_GT(speaker.why().size(), sizeof "cannot open the default ALSA device: ") << speaker.why();
 }
 
 }  // namespace

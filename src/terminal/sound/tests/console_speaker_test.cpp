@@ -14,9 +14,9 @@ namespace {
 TEST(ConsoleSpeaker, APseudoTerminalIsNoVirtualConsole) {
   int leader = -1, follower = -1;
   ASSERT_EQ(openpty(&leader, &follower, nullptr, nullptr, nullptr), 0);
-  std::string why_not;
-  EXPECT_EQ(ConsoleSpeaker::open(follower, why_not), nullptr);
-  EXPECT_EQ(why_not,
+  const auto speaker = ConsoleSpeaker::open(follower);
+  EXPECT_FALSE(speaker);
+  EXPECT_EQ(speaker.why(),
             "the terminal is not a Linux virtual console (KDGKBTYPE: Inappropriate ioctl for "
             "device)");
   close(follower);
@@ -33,10 +33,9 @@ TEST(ConsoleSpeaker, AVirtualConsoleWithoutTheRightIsRefusedWithEperm) {
   const pid_t child = fork();
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    std::string why_not;
-    const bool opened = ConsoleSpeaker::open(console, why_not) != nullptr;
-    if (write(reason_pipe[1], why_not.data(), why_not.size()) < 0) _exit(2);
-    _exit(opened ? 1 : 0);
+    const auto speaker = ConsoleSpeaker::open(console);
+    if (write(reason_pipe[1], speaker.why().data(), speaker.why().size()) < 0) _exit(2);
+    _exit(speaker ? 1 : 0);
   }
   close(reason_pipe[1]);
   char reason[256] = {};

@@ -42,8 +42,10 @@ class SoundChoiceTest : public ::testing::Test {
     close(leader_);
   }
   std::unique_ptr<SpeakerOutput> open(SoundMode mode, const std::string& sound_file = "") {
-    return open_sound(mode, tty_, sound_file, terminal_,
-                      [this](const std::string& line) { reports_.push_back(line); }, refusal_);
+    auto output = open_sound(mode, tty_, sound_file, terminal_,
+                             [this](const std::string& line) { reports_.push_back(line); });
+    refusal_ = output.why();
+    return output ? std::move(*output) : nullptr;
   }
 
   int leader_ = -1, tty_ = -1;

@@ -21,12 +21,11 @@ using testing::Tone;
 class TonePlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why_not;
-    auto alsa = AlsaSpeaker::open(why_not);
-    ASSERT_NE(alsa, nullptr) << why_not;
-    auto recorder = WavRecorder::create(recording_path_, why_not);
-    ASSERT_NE(recorder, nullptr) << why_not;
-    output_ = std::make_unique<SpeakerFanout>(std::move(recorder), std::move(alsa));
+    auto alsa = AlsaSpeaker::open();
+    ASSERT_TRUE(alsa) << alsa.why();
+    auto recorder = WavRecorder::create(recording_path_);
+    ASSERT_TRUE(recorder) << recorder.why();
+    output_ = std::make_unique<SpeakerFanout>(std::move(*recorder), std::move(*alsa));
   }
   void TearDown() override { unlink(recording_path_.c_str()); }
 

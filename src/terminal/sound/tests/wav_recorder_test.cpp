@@ -38,10 +38,9 @@ class WavRecorderTest : public ::testing::Test {
   }
 
   std::unique_ptr<WavRecorder> start() {
-    std::string why_not;
-    auto recorder = WavRecorder::create(path_, why_not, [this] { return now_; });
-    EXPECT_NE(recorder, nullptr) << why_not;
-    return recorder;
+    auto recorder = WavRecorder::create(path_, [this] { return now_; });
+    EXPECT_TRUE(recorder) << recorder.why();
+    return recorder ? std::move(*recorder) : nullptr;
   }
   // Ticks as the tone player gives them, the clock wandering as a busy
   // scheduler would make it.
@@ -172,22 +171,22 @@ TEST_F(WavRecorderTest, TheNameHoldsOnlyWholeRecordingsAndOnlyThoseAreReplaced) 
   const std::string other = dir_ + "/other.wav";
   for (const char* content : {"not a recording", ""}) {
     { std::ofstream(other) << content; }
-    std::string why_not;
-    EXPECT_EQ(WavRecorder::create(other, why_not), nullptr) << "'" << content << "'";
-    EXPECT_EQ(why_not, other + " exists and is not a recording made by sentrik; name a new file");
+    const auto recorder = WavRecorder::create(other);
+    EXPECT_FALSE(recorder) << "'" << content << "'";
+    EXPECT_EQ(recorder.why(), other + " exists and is not a recording made by sentrik; name a new file");
   }
   std::ifstream kept(other);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "");
   unlink(other.c_str());
-  std::string why_not;
-  EXPECT_EQ(WavRecorder::create(dir_, why_not), nullptr);
-  EXPECT_EQ(why_not, dir_ + " exists and is not a recording made by sentrik; name a new file");
+  const auto folder = WavRecorder::create(dir_);
+  EXPECT_FALSE(folder);
+  EXPECT_EQ(folder.why(), dir_ + " exists and is not a recording made by sentrik; name a new file");
 }
 
 TEST(WavRecorderCreate, NamesTheFileAndTheReasonWhenItCannotBeMade) {
-  std::string why_not;
-  EXPECT_EQ(WavRecorder::create("no-such-dir/rec.wav", why_not), nullptr);
-  EXPECT_EQ(why_not, "cannot create no-such-dir/rec.wav: No such file or directory");
+  const auto recorder = WavRecorder::create("no-such-dir/rec.wav");
+  EXPECT_FALSE(recorder);
+  EXPECT_EQ(recorder.why(), "cannot create no-such-dir/rec.wav: No such file or directory");
 }
 
 }  // namespace
