@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "lock/tests/lock_run.h"
 
@@ -10,21 +13,19 @@ namespace {
 
 using sim::Event;
 
-const char* const kNotice[13] = {
-    "Sentrik v2.8 ",
-    "",
-    "",
-    "",
-    "Welcome To  {Ada}  Computer",
-    "This is a password protect, please take no offence by it.",
-    "When the (P) promt comes up just type the password, and access",
-    "will be granted.  But If you mess up 5 times, you will be in",
-    "for an unpleasint time.",
-    "Time",
-    "",
-    "",
-    "(P)",
-};
+// The notice screen as every test of it expects it, with OWNER for the label.
+std::vector<std::string> notice_rows(const std::string& owner) {
+  std::ifstream fixture(SENTRIK_NOTICE_FIXTURE);
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(fixture, row);) {
+    if (const size_t at = row.find("OWNER"); at != std::string::npos) row.replace(at, 5, owner);
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows.size(), 13u) << SENTRIK_NOTICE_FIXTURE;
+  return rows;
+}
+
+const std::vector<std::string> kNotice = notice_rows("Ada");
 
 // Rows 1-13 the notice screen in 07h, row 14 the hidden "? " and entry in 00h.
 void expect_prompt_screen(const sim::Screen& screen, const std::string& typed) {
