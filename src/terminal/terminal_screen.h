@@ -1,6 +1,7 @@
-// The terminal as the PC's screen and keyboard, through ncurses: cells drawn
-// at the top-left in the terminal's colours, the rest black; keys read raw.
-// Only the lock's own thread calls it (ncurses is not thread-safe).
+// The terminal as the PC's screen, through ncurses: cells drawn at the
+// top-left in the terminal's colours, the rest black. It puts the terminal in
+// raw mode; the bytes typed are left to the PC to read and decode. Only the
+// lock's own thread calls it (ncurses is not thread-safe).
 #pragma once
 
 #include <cstdint>
@@ -38,9 +39,7 @@ class TerminalScreen {
   // this; what does not fit is cut off.
   void resize();
 
-  // A key byte or ncurses keypad code, or nothing when none is waiting.
-  std::optional<int> read_key();
-  // What becomes readable when a key comes; -1 while not open.
+  // Where the typed bytes are read; -1 while not open.
   int input_fd() const;
 
  private:
