@@ -39,7 +39,8 @@ TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, TerminalB
       bell_(bell),
       signals_(signals),
       ticks_(*this),
-      wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+      wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      type_ahead_(screen.type_ahead()) {
   if (wake_fd_ < 0) {
     throw std::system_error(errno, std::generic_category(), "could not make the tick wake-up");
   }
@@ -96,7 +97,7 @@ void TerminalPc::read_keys() {
       hang_up();
       break;
     }
-    for (ssize_t i = 0; i < got; ++i) queue(decoder_.feed(bytes[i]));
+    for (ssize_t i = 0; i < got; ++i) queue(decoder_.feed(type_ahead_.as_typed(bytes[i])));
     quiet_at_ = std::chrono::steady_clock::now() + kEscapeDelay;
   }
   if (decoder_.pending() && !keys_.full() && std::chrono::steady_clock::now() >= quiet_at_) {

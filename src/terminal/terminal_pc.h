@@ -15,6 +15,7 @@
 #include "terminal/terminal_bell.h"
 #include "terminal/terminal_screen.h"
 #include "terminal/tick_thread.h"
+#include "terminal/type_ahead.h"
 
 namespace sentrik::terminal {
 
@@ -86,6 +87,7 @@ class TerminalPc final : public Pc, private TickSink {
 
   Cell video_[kScreenRows][kScreenColumns];
   KeyDecoder decoder_;
+  TypeAhead type_ahead_;
   std::chrono::steady_clock::time_point quiet_at_;  // when a pending sequence ends
   KeyQueue keys_;
   uint64_t keys_arrived_ = 0;       // keys ever queued

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +27,9 @@ TerminalScreen::~TerminalScreen() { close(); }
 std::optional<std::string> TerminalScreen::open() {
   if (screen_ != nullptr) return std::nullopt;
   unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  termios shell{};
+  const bool enter_became_lf =
+      tcgetattr(STDIN_FILENO, &shell) == 0 && (shell.c_iflag & ICRNL) != 0;
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     return std::string("could not start the terminal's screen handling for TERM=") +
@@ -40,6 +44,11 @@ std::optional<std::string> TerminalScreen::open() {
   keypad(stdscr, FALSE);
   typeahead(-1);
   intrflush(stdscr, FALSE);
+  // ncurses changes the modes without flushing the input: what the terminal
+  // holds now was typed before, under the shell's modes.
+  int typed = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &typed) != 0 || typed < 0) typed = 0;
+  type_ahead_ = TypeAhead(static_cast<size_t>(typed), enter_became_lf);
   curs_set(0);
   if (has_colors() && start_color() == OK) colours_ = COLORS;
   std::memset(pairs_, 0, sizeof pairs_);

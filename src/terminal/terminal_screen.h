@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/pc.h"
+#include "terminal/type_ahead.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -41,6 +42,8 @@ class TerminalScreen {
 
   // Where the typed bytes are read; -1 while not open.
   int input_fd() const;
+  // What was typed before open() took the terminal, as it found it.
+  TypeAhead type_ahead() const { return type_ahead_; }
 
  private:
   short pair_for(int16_t foreground, int16_t background);
@@ -53,6 +56,7 @@ class TerminalScreen {
   short next_pair_ = 1;
   uint8_t cursor_row_ = 0;
   uint8_t cursor_column_ = 0;
+  TypeAhead type_ahead_;
 };
 
 }  // namespace sentrik::terminal
