@@ -14,6 +14,7 @@ class KeyQueue {
 
   bool empty() const { return count_ == 0; }
   bool full() const { return count_ == kCapacity; }
+  size_t room() const { return kCapacity - count_; }
   void push(KeyCode key) {
     keys_[(first_ + count_) % kCapacity] = key;
     ++count_;

@@ -6,17 +6,29 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
-
-#include "terminal/key_map.h"
 
 namespace sentrik::terminal {
 
 namespace {
 
 constexpr Cell kBlank{' ', 0x07};
+
+// Long enough for the bytes of one escape sequence to arrive together, short
+// enough that a lone Esc is one key at once.
+constexpr std::chrono::milliseconds kEscapeDelay{25};
+
+constexpr size_t kReadBytes = 256;  // at a time
+
+// Rounded up, and 0 once it has passed.
+int ms_until(std::chrono::steady_clock::time_point when) {
+  using std::chrono::milliseconds;
+  const auto left = std::chrono::ceil<milliseconds>(when - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<milliseconds::rep>(left.count(), 0));
+}
 
 }  // namespace
 
@@ -27,7 +39,8 @@ TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, TerminalB
       bell_(bell),
       signals_(signals),
       ticks_(*this),
-      wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+      wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      type_ahead_(screen.type_ahead()) {
   if (wake_fd_ < 0) {
     throw std::system_error(errno, std::generic_category(), "could not make the tick wake-up");
   }
@@ -65,15 +78,44 @@ void TerminalPc::show_cursor(bool visible) {
   screen_.update();
 }
 
+// Takes the bytes the terminal has, no more than the queue has room for
+// keys (a byte gives one key at most). A sequence left unfinished ends once
+// the terminal has been quiet for the escape delay.
 void TerminalPc::read_keys() {
-  while (!keys_.full()) {
-    const std::optional<int> key = screen_.read_key();
-    if (!key) return;
-    if (const std::optional<KeyCode> pc = pc_key(*key)) {
-      keys_.push(*pc);
-      ++keys_arrived_;
+  const int fd = screen_.input_fd();
+  while (fd >= 0 && !terminal_gone_ && !keys_.full()) {
+    pollfd input{fd, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0) break;
+    if (!(input.revents & POLLIN)) {
+      hang_up();
+      break;
     }
+    uint8_t bytes[kReadBytes];
+    const ssize_t got = read(fd, bytes, std::min(sizeof bytes, keys_.room()));
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    if (got <= 0) {  // end of file, or EIO: the terminal has hung up
+      hang_up();
+      break;
+    }
+    for (ssize_t i = 0; i < got; ++i) queue(decoder_.feed(type_ahead_.as_typed(bytes[i])));
+    quiet_at_ = std::chrono::steady_clock::now() + kEscapeDelay;
   }
+  if (decoder_.pending() && !keys_.full() && std::chrono::steady_clock::now() >= quiet_at_) {
+    queue(decoder_.quiet());
+  }
+}
+
+void TerminalPc::queue(std::optional<KeyCode> key) {
+  if (!key) return;
+  keys_.push(*key);
+  ++keys_arrived_;
+}
+
+// The run ends as on SIGHUP.
+void TerminalPc::hang_up() {
+  if (terminal_gone_) return;
+  terminal_gone_ = true;
+  signals_.listener.on_signal(SIGHUP);
 }
 
 bool TerminalPc::key_waiting() {
@@ -147,10 +189,8 @@ void TerminalPc::ring_bell_if_due() {
 void TerminalPc::wait() {
   ring_bell_if_due();
   screen_.update();
-  // ncurses may hold bytes it has already read, which would not wake a poll.
   // A key that came since the last wait wakes it; one that waits unread (in
   // the alarm, say) does not, or the wait would spin on it.
-  read_keys();
   if (keys_arrived_ != keys_seen_by_wait_) {
     keys_seen_by_wait_ = keys_arrived_;
     return;
@@ -162,12 +202,12 @@ void TerminalPc::wait() {
   };
   // A terminal that has hung up stays readable; it is no longer waited on,
   // nor while the key queue is full: those keys wait in the terminal.
-  if (terminal_gone_ || keys_.full()) fds[0].fd = -1;
-  if (poll(fds, 3, -1) < 0) return;  // a signal: its byte is read next time
-  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    terminal_gone_ = true;
-    signals_.listener.on_signal(SIGHUP);
-  }
+  const bool reading = !terminal_gone_ && !keys_.full();
+  if (!reading) fds[0].fd = -1;
+  // Then an unfinished sequence waits for the rest until the escape delay.
+  const int timeout_ms = reading && decoder_.pending() ? ms_until(quiet_at_) : -1;
+  if (poll(fds, 3, timeout_ms) < 0) return;  // a signal: its byte is read next time
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
   if (fds[1].revents & POLLIN) {
     uint64_t count;
     (void)!read(wake_fd_, &count, sizeof count);

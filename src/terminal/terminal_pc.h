@@ -1,17 +1,21 @@
-// The PC over a Linux terminal: video memory drawn through ncurses, keys
-// decoded into PC key codes, a tick thread for the timer, the speaker sent to
-// a SpeakerOutput. The lock's thread does everything but the ticks.
+// The PC over a Linux terminal: video memory drawn through ncurses, the
+// terminal's bytes read and decoded into PC key codes, a tick thread for the
+// timer, the speaker sent to a SpeakerOutput. The lock's thread does
+// everything but the ticks.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "console/pc.h"
+#include "terminal/key_decoder.h"
 #include "terminal/key_queue.h"
 #include "terminal/speaker_output.h"
 #include "terminal/terminal_bell.h"
 #include "terminal/terminal_screen.h"
 #include "terminal/tick_thread.h"
+#include "terminal/type_ahead.h"
 
 namespace sentrik::terminal {
 
@@ -70,6 +74,8 @@ class TerminalPc final : public Pc, private TickSink {
  private:
   void on_tick(uint32_t divisor) override;
   void read_keys();
+  void queue(std::optional<KeyCode> key);
+  void hang_up();
   void redraw();
   void take_signals();
   void ring_bell_if_due();  // on the lock's thread, between screen updates
@@ -82,6 +88,9 @@ class TerminalPc final : public Pc, private TickSink {
   int wake_fd_;  // an eventfd the tick thread counts up, so no wake-up is lost
 
   Cell video_[kScreenRows][kScreenColumns];
+  KeyDecoder decoder_;
+  TypeAhead type_ahead_;
+  std::chrono::steady_clock::time_point quiet_at_;  // when a pending sequence ends
   KeyQueue keys_;
   uint64_t keys_arrived_ = 0;       // keys ever queued
   uint64_t keys_seen_by_wait_ = 0;  // of them, when wait last returned

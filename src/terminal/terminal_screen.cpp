@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,10 +17,6 @@ namespace sentrik::terminal {
 
 namespace {
 
-// Long enough for the bytes of one escape sequence to arrive together, short
-// enough that a lone Esc is one key at once.
-constexpr int kEscDelayMs = 25;
-
 constexpr int kAnsiBlack = 0;
 constexpr int kAnsiLightGrey = 7;
 
@@ -30,7 +27,9 @@ TerminalScreen::~TerminalScreen() { close(); }
 std::optional<std::string> TerminalScreen::open() {
   if (screen_ != nullptr) return std::nullopt;
   unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  set_escdelay(kEscDelayMs);
+  termios shell{};
+  const bool enter_became_lf =
+      tcgetattr(STDIN_FILENO, &shell) == 0 && (shell.c_iflag & ICRNL) != 0;
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     return std::string("could not start the terminal's screen handling for TERM=") +
@@ -40,10 +39,16 @@ std::optional<std::string> TerminalScreen::open() {
   raw();
   noecho();
   nonl();
-  meta(stdscr, TRUE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
+  // ncurses neither decodes the keys nor switches the keypad to transmit
+  // mode, and does not cut a screen update short while typed bytes wait.
+  keypad(stdscr, FALSE);
+  typeahead(-1);
   intrflush(stdscr, FALSE);
+  // ncurses changes the modes without flushing the input: what the terminal
+  // holds now was typed before, under the shell's modes.
+  int typed = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &typed) != 0 || typed < 0) typed = 0;
+  type_ahead_ = TypeAhead(static_cast<size_t>(typed), enter_became_lf);
   curs_set(0);
   if (has_colors() && start_color() == OK) colours_ = COLORS;
   std::memset(pairs_, 0, sizeof pairs_);
@@ -97,8 +102,6 @@ void TerminalScreen::draw(uint8_t row, uint8_t column, Cell cell) {
   setcchar(&drawn, glyph, attributes, pair_for(style.foreground, style.background), nullptr);
   // Cells off a shrunken terminal are simply not drawn.
   mvwadd_wch(stdscr, row, column, &drawn);
-  // Reading a key refreshes the screen, so the cursor must stay where placed.
-  wmove(stdscr, cursor_row_, cursor_column_);
 }
 
 void TerminalScreen::place_cursor(uint8_t row, uint8_t column) {
@@ -135,12 +138,5 @@ void TerminalScreen::resume() {
 }
 
 int TerminalScreen::input_fd() const { return screen_ != nullptr ? STDIN_FILENO : -1; }
-
-std::optional<int> TerminalScreen::read_key() {
-  if (screen_ == nullptr) return std::nullopt;
-  const int key = wgetch(stdscr);
-  if (key == ERR) return std::nullopt;
-  return key;
-}
 
 }  // namespace sentrik::terminal

@@ -1,6 +1,7 @@
-// The terminal as the PC's screen and keyboard, through ncurses: cells drawn
-// at the top-left in the terminal's colours, the rest black; keys read raw.
-// Only the lock's own thread calls it (ncurses is not thread-safe).
+// The terminal as the PC's screen, through ncurses: cells drawn at the
+// top-left in the terminal's colours, the rest black. It puts the terminal in
+// raw mode; the bytes typed are left to the PC to read and decode. Only the
+// lock's own thread calls it (ncurses is not thread-safe).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "console/pc.h"
+#include "terminal/type_ahead.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -41,10 +43,10 @@ class TerminalScreen {
   // as open() set them. The caller then draws everything again.
   void resume();
 
-  // A key byte or ncurses keypad code, or nothing when none is waiting.
-  std::optional<int> read_key();
-  // What becomes readable when a key comes; -1 while not open.
+  // Where the typed bytes are read; -1 while not open.
   int input_fd() const;
+  // What was typed before open() took the terminal, as it found it.
+  TypeAhead type_ahead() const { return type_ahead_; }
 
  private:
   short pair_for(int16_t foreground, int16_t background);
@@ -57,6 +59,7 @@ class TerminalScreen {
   short next_pair_ = 1;
   uint8_t cursor_row_ = 0;
   uint8_t cursor_column_ = 0;
+  TypeAhead type_ahead_;
 };
 
 }  // namespace sentrik::terminal
