@@ -1,5 +1,6 @@
 #include "host/lock_command.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,24 +26,40 @@ namespace sentrik::host {
 
 namespace {
 
-// A signal that ends the run, seen on the lock's thread: sound and ticks
-// stop, the terminal is given back, the entry wiped, and the run ends at once.
-class EndOnSignal final : public terminal::SignalListener {
+// The signals and the terminal's hang-up, on the lock's thread while the PC
+// waits. A resize redraws, a continue sets the terminal's modes again; every
+// other signal, and the terminal gone, ends the run at once: sound and ticks
+// stop, the terminal is given back, the entry wiped.
+class SignalsOnTheRun final : public terminal::RunEvents {
  public:
-  EndOnSignal(terminal::TerminalScreen& screen, EntryLine& entry) : screen_(screen), entry_(entry) {}
-  void attach(terminal::TerminalPc& pc) { pc_ = &pc; }
+  SignalsOnTheRun(LockSignals& signals, terminal::TerminalScreen& screen, EntryLine& entry)
+      : signals_(signals), screen_(screen), entry_(entry) {}
 
-  void on_signal(int signal_number) override {
-    if (pc_ != nullptr) pc_->abandon();
-    screen_.close();
-    entry_.wipe();
-    _exit(kExitSignalBase + signal_number);
+  void readable(terminal::TerminalPc& pc) override {
+    for (int number : signals_.take()) {
+      if (number == SIGWINCH) {
+        pc.redraw();
+      } else if (number == SIGCONT) {
+        pc.resume();
+      } else {
+        end(pc, kExitSignalBase + number);
+      }
+    }
   }
+  // As a hang-up signal would end it.
+  void terminal_gone(terminal::TerminalPc& pc) override { end(pc, kExitSignalBase + SIGHUP); }
 
  private:
+  [[noreturn]] void end(terminal::TerminalPc& pc, int status) {
+    pc.abandon();
+    screen_.close();
+    entry_.wipe();
+    _exit(status);
+  }
+
+  LockSignals& signals_;
   terminal::TerminalScreen& screen_;
   EntryLine& entry_;
-  terminal::TerminalPc* pc_ = nullptr;
 };
 
 // A password may be chosen at the lock only by the owner of the terminal it
@@ -128,22 +145,19 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
 
   // Chosen last before the screen, so that no refusal leaves a recording
   // behind, and the recording starts with the lock run.
-  terminal::TerminalBell bell;
-  const Result<std::unique_ptr<terminal::SpeakerOutput>> sound =
-      choose_sound(options.sound, options.sound_file, options.verbose, bell);
+  const Result<terminal::Sound> sound = choose_sound(options.sound, options.sound_file, options.verbose);
   if (!sound) return refuse(sound.why());
 
   LockSignals signals;
   if (const Result<void> caught = signals.catch_them(); !caught) return refuse(caught.why());
 
   terminal::TerminalScreen screen;
-  if (const std::optional<std::string> error = screen.open()) return refuse(*error);
+  if (const Result<void> taken = screen.open(); !taken) return refuse(taken.why());
   // From here on a fault is no refusal: the terminal was taken. It is given
   // back, and the status says the lock neither opened nor ran its alarm.
   try {
-    EndOnSignal end_on_signal(screen, entry);
-    terminal::TerminalPc pc(screen, **sound, bell, {signals.fd(), end_on_signal});
-    end_on_signal.attach(pc);
+    SignalsOnTheRun on_signals(signals, screen, entry);
+    terminal::TerminalPc pc(screen, *sound->output, sound->bell, {signals.fd(), on_signals});
     CheckInBackground check(*password, pc, [&pc] { pc.wake(); });
     const LockSettings lock{Text{owner->data(), owner->size()}, check};
     const LockResult result = run_lock(pc, lock, entry);

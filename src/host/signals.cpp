@@ -73,6 +73,14 @@ Result<void> LockSignals::catch_them() {
   return {};
 }
 
+std::vector<int> LockSignals::take() {
+  std::vector<int> numbers;
+  unsigned char bytes[16];
+  ssize_t got;
+  while ((got = read(read_end_, bytes, sizeof bytes)) > 0) numbers.insert(numbers.end(), bytes, bytes + got);
+  return numbers;
+}
+
 LockSignals::~LockSignals() {
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) sigaction(it->number, &it->action, nullptr);
   if (read_end_ >= 0) close(read_end_);

@@ -1,7 +1,7 @@
 // The signals of a lock run. Every signal that would end the process, and
 // SIGWINCH and SIGCONT, is written, one byte each, to a pipe that the
-// terminal's wait reads, so that it is handled on the lock's thread, where the
-// terminal can be given back first. SIGINT, SIGQUIT, SIGTSTP, SIGTTIN and
+// terminal PC watches while it waits, so that it is handled on the lock's
+// thread, where the terminal can be given back first. SIGINT, SIGQUIT, SIGTSTP, SIGTTIN and
 // SIGTTOU are ignored: none of them may stop or end a lock.
 #pragma once
 
@@ -27,7 +27,10 @@ class LockSignals {
 
   // Why not, when the signals could not be caught.
   Result<void> catch_them();
+  // Readable when a signal has come.
   int fd() const { return read_end_; }
+  // The signals that came since the last call, in order.
+  std::vector<int> take();
 
  private:
   struct Saved {

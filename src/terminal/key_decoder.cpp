@@ -1,5 +1,6 @@
 #include "terminal/key_decoder.h"
 
+#include "console/pc_codes.h"
 #include "terminal/key_table.h"
 
 namespace sentrik::terminal {
@@ -51,7 +52,7 @@ std::optional<KeyCode> KeyDecoder::feed(uint8_t byte) {
 std::optional<KeyCode> KeyDecoder::quiet() {
   const bool lone_esc = state_ == State::kEscape && !alt_;
   finish(std::nullopt);
-  if (lone_esc) return kEscKey;
+  if (lone_esc) return keys::kEsc;
   return std::nullopt;
 }
 

@@ -1,12 +1,15 @@
 #include "terminal/key_table.h"
 
+#include "console/pc_codes.h"
+
 namespace sentrik::terminal {
 
 namespace {
 
-constexpr KeyCode key(uint8_t scan, uint8_t character) {
-  return static_cast<KeyCode>(scan << 8 | character);
-}
+using keys::key;
+using keys::kBackspace;
+using keys::kEnter;
+using keys::kTab;
 
 // Scan codes of the US keyboard for printable ASCII 32-126, shifted or not.
 constexpr uint8_t kPrintableScan[95] = {
@@ -26,19 +29,16 @@ constexpr uint8_t kPrintableScan[95] = {
 
 constexpr uint8_t printable_scan(char c) { return kPrintableScan[c - ' ']; }
 
-constexpr KeyCode kBackspace = key(0x0E, 0x08);
-constexpr KeyCode kTab = key(0x0F, 0x09);
-constexpr KeyCode kEnter = key(0x1C, 0x0D);
 constexpr KeyCode kShiftTab = key(0x0F, 0x00);
 
 // Control codes 0-31 as Ctrl and a key of the US keyboard give them; those
 // with a key of their own (Tab, Enter, Esc, Backspace) take that key's code.
 KeyCode control_key(uint8_t code) {
   switch (code) {
-    case 0x08: return kBackspace;
-    case 0x09: return kTab;
-    case 0x0D: return kEnter;
-    case 0x1B: return kEscKey;
+    case chars::kBackspace: return kBackspace;
+    case chars::kTab: return kTab;
+    case chars::kEnter: return kEnter;
+    case chars::kEsc: return keys::kEsc;
     case 0x00: return key(0x03, 0x00);  // Ctrl+2
     case 0x1C: return key(0x2B, 0x1C);  // Ctrl+backslash
     case 0x1D: return key(0x1B, 0x1D);  // Ctrl+]
@@ -179,7 +179,7 @@ uint32_t modifier_of(const Numbers& n) { return n.count == 2 && n.value[1] != 0 
 KeyCode byte_key(uint8_t byte) {
   if (byte < ' ') return control_key(byte);
   if (byte <= '~') return key(printable_scan(static_cast<char>(byte)), byte);
-  if (byte == 0x7F) return kBackspace;  // what most terminals send for Backspace
+  if (byte == chars::kDelete) return kBackspace;  // what most terminals send for Backspace
   return key(0x00, byte);               // no PC keyboard gives scan code 0 with it
 }
 

@@ -12,10 +12,8 @@
 
 namespace sentrik::terminal {
 
-constexpr KeyCode kEscKey = 0x011B;
-
 // A byte outside any escape sequence (ESC is the Esc key only once nothing
-// has followed it: kEscKey). Bytes above 127 (pieces of UTF-8) give keys no
+// has followed it). Bytes above 127 (pieces of UTF-8) give keys no
 // PC keyboard gives, which the line editor ignores.
 KeyCode byte_key(uint8_t byte);
 

@@ -1,7 +1,6 @@
 #include "terminal/terminal_pc.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -32,12 +31,12 @@ int ms_until(std::chrono::steady_clock::time_point when) {
 
 }  // namespace
 
-TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, TerminalBell& bell,
-                       SignalSource signals)
+TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, bool ring_bell,
+                       Outside outside)
     : screen_(screen),
       speaker_(speaker),
-      bell_(bell),
-      signals_(signals),
+      ring_bell_(ring_bell),
+      outside_(outside),
       ticks_(*this),
       wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       type_ahead_(screen.type_ahead()) {
@@ -111,11 +110,11 @@ void TerminalPc::queue(std::optional<KeyCode> key) {
   ++keys_arrived_;
 }
 
-// The run ends as on SIGHUP.
+// The terminal is gone: the program ends the run.
 void TerminalPc::hang_up() {
   if (terminal_gone_) return;
   terminal_gone_ = true;
-  signals_.listener.on_signal(SIGHUP);
+  outside_.events.terminal_gone(*this);
 }
 
 bool TerminalPc::key_waiting() {
@@ -135,8 +134,15 @@ void TerminalPc::set_tick_handler(TickHandler handler, void* context) {
 void TerminalPc::hold_ticks() { ticks_.hold(); }
 void TerminalPc::release_ticks() { ticks_.release(); }
 
-void TerminalPc::speaker_on(uint16_t divisor) { speaker_.speaker_on(divisor); }
-void TerminalPc::speaker_off() { speaker_.speaker_off(); }
+void TerminalPc::speaker_on(uint16_t divisor) {
+  speaker_.speaker_on(divisor);
+  if (!sounding_.exchange(true) && ring_bell_) bell_due_.store(true);
+}
+
+void TerminalPc::speaker_off() {
+  speaker_.speaker_off();
+  sounding_.store(false);
+}
 void TerminalPc::pass_tick_on() { ticks_passed_on_.fetch_add(1); }
 
 void TerminalPc::on_tick(uint32_t divisor) {
@@ -163,25 +169,13 @@ void TerminalPc::redraw() {
   }
 }
 
-void TerminalPc::take_signals() {
-  unsigned char numbers[16];
-  const ssize_t got = read(signals_.fd, numbers, sizeof numbers);
-  for (ssize_t i = 0; i < got; ++i) {
-    if (numbers[i] == SIGWINCH) {
-      redraw();
-    } else if (numbers[i] == SIGCONT) {
-      // Whatever was done to the terminal while the lock was stopped, its
-      // modes are the lock's again and the whole screen is drawn anew.
-      screen_.resume();
-      redraw();
-    } else {
-      signals_.listener.on_signal(numbers[i]);
-    }
-  }
+void TerminalPc::resume() {
+  screen_.resume();
+  redraw();
 }
 
 void TerminalPc::ring_bell_if_due() {
-  if (!bell_.take()) return;
+  if (!bell_due_.exchange(false)) return;
   screen_.ring_bell();
   ++bells_rung_;
 }
@@ -198,7 +192,7 @@ void TerminalPc::wait() {
   pollfd fds[3] = {
       {screen_.input_fd(), POLLIN, 0},
       {wake_fd_, POLLIN, 0},
-      {signals_.fd, POLLIN, 0},
+      {outside_.fd, POLLIN, 0},
   };
   // A terminal that has hung up stays readable; it is no longer waited on,
   // nor while the key queue is full: those keys wait in the terminal.
@@ -206,13 +200,13 @@ void TerminalPc::wait() {
   if (!reading) fds[0].fd = -1;
   // Then an unfinished sequence waits for the rest until the escape delay.
   const int timeout_ms = reading && decoder_.pending() ? ms_until(quiet_at_) : -1;
-  if (poll(fds, 3, timeout_ms) < 0) return;  // a signal: its byte is read next time
+  if (poll(fds, 3, timeout_ms) < 0) return;  // a signal: what it sent is read next time
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
   if (fds[1].revents & POLLIN) {
     uint64_t count;
     (void)!read(wake_fd_, &count, sizeof count);
   }
-  if (fds[2].revents & POLLIN) take_signals();
+  if (fds[2].revents & POLLIN) outside_.events.readable(*this);
   read_keys();
   keys_seen_by_wait_ = keys_arrived_;
 }

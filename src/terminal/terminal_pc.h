@@ -12,34 +12,37 @@
 #include "terminal/key_decoder.h"
 #include "terminal/key_queue.h"
 #include "terminal/speaker_output.h"
-#include "terminal/terminal_bell.h"
 #include "terminal/terminal_screen.h"
 #include "terminal/tick_thread.h"
 #include "terminal/type_ahead.h"
 
 namespace sentrik::terminal {
 
-// Told of the signals that end a run (the terminal handles a resize itself).
-class SignalListener {
+class TerminalPc;
+
+// What comes from outside while the PC waits, told on the lock's thread: the
+// program's own descriptor became readable (its signals, say), or the
+// terminal hung up. What either means for the run is the program's to say.
+class RunEvents {
  public:
-  virtual void on_signal(int signal_number) = 0;
+  virtual void readable(TerminalPc& pc) = 0;
+  virtual void terminal_gone(TerminalPc& pc) = 0;
 
  protected:
-  ~SignalListener() = default;
+  ~RunEvents() = default;
 };
 
-// Where signals arrive: a file descriptor that a signal handler writes each
-// signal's number to, one byte each.
-struct SignalSource {
-  int fd;
-  SignalListener& listener;
+struct Outside {
+  int fd;  // watched while the PC waits
+  RunEvents& events;
 };
 
 class TerminalPc final : public Pc, private TickSink {
  public:
-  // `screen` is open; the PC draws on it and never closes it.
-  TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, TerminalBell& bell,
-             SignalSource signals);
+  // `screen` is open; the PC draws on it and never closes it. With
+  // `ring_bell`, the terminal's bell rings once at the start of each run of
+  // tones, beside whatever `speaker` does (the bell has no pitch or length).
+  TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, bool ring_bell, Outside outside);
   ~TerminalPc();
   TerminalPc(const TerminalPc&) = delete;
   TerminalPc& operator=(const TerminalPc&) = delete;
@@ -61,11 +64,17 @@ class TerminalPc final : public Pc, private TickSink {
   void take_over() override;
   void hand_back() override;
 
-  // A signal ends the run: sound stops at once and the ticks end. The caller
+  // The run ends here: sound stops at once and the ticks end. The caller
   // then gives the terminal back.
   void abandon();
   // Makes wait() return; safe from any thread and from a signal handler.
   void wake() override;
+  // The terminal changed size: the screen is drawn again, cut to fit.
+  void redraw();
+  // The process was stopped and has continued: the terminal's modes are the
+  // lock's again, whatever was done to them meanwhile, and the screen is
+  // drawn anew.
+  void resume();
 
   uint64_t ticks_delivered() const { return ticks_.ticks_run(); }
   uint64_t ticks_passed_on() const { return ticks_passed_on_.load(); }
@@ -76,14 +85,14 @@ class TerminalPc final : public Pc, private TickSink {
   void read_keys();
   void queue(std::optional<KeyCode> key);
   void hang_up();
-  void redraw();
-  void take_signals();
-  void ring_bell_if_due();  // on the lock's thread, between screen updates
+  void ring_bell_if_due();  // on the lock's thread, between screen updates, never inside a sequence
 
   TerminalScreen& screen_;
   SpeakerOutput& speaker_;
-  TerminalBell& bell_;
-  SignalSource signals_;
+  const bool ring_bell_;
+  std::atomic<bool> sounding_{false};  // the speaker, as the bell sees it
+  std::atomic<bool> bell_due_{false};
+  Outside outside_;
   TickThread ticks_;
   int wake_fd_;  // an eventfd the tick thread counts up, so no wake-up is lost
 

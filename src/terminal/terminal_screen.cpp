@@ -24,16 +24,16 @@ constexpr int kAnsiLightGrey = 7;
 
 TerminalScreen::~TerminalScreen() { close(); }
 
-std::optional<std::string> TerminalScreen::open() {
-  if (screen_ != nullptr) return std::nullopt;
+Result<void> TerminalScreen::open() {
+  if (screen_ != nullptr) return {};
   unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   termios shell{};
   const bool enter_became_lf =
       tcgetattr(STDIN_FILENO, &shell) == 0 && (shell.c_iflag & ICRNL) != 0;
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
-    return std::string("could not start the terminal's screen handling for TERM=") +
-           (getenv("TERM") != nullptr ? getenv("TERM") : "(unset)");
+    return failure(std::string("could not start the terminal's screen handling for TERM=") +
+                   (getenv("TERM") != nullptr ? getenv("TERM") : "(unset)"));
   }
   set_term(screen_);
   raw();
@@ -54,7 +54,7 @@ std::optional<std::string> TerminalScreen::open() {
   std::memset(pairs_, 0, sizeof pairs_);
   next_pair_ = 1;
   clear_to_black();
-  return std::nullopt;
+  return {};
 }
 
 void TerminalScreen::close() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/pc.h"
+#include "terminal/result.h"
 #include "terminal/type_ahead.h"
 
 struct screen;  // ncurses' SCREEN
@@ -22,9 +23,9 @@ class TerminalScreen {
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
-  // Takes the terminal: the alternate screen, raw keys, no echo. Returns why
-  // it could not, or nothing on success. Pairs with close().
-  std::optional<std::string> open();
+  // Takes the terminal: the alternate screen, raw keys, no echo; or why it
+  // could not. Pairs with close().
+  Result<void> open();
   // Gives the terminal back as it was: normal screen, cursor shown, the line
   // settings it had. Safe to call when not open.
   void close();

@@ -4,6 +4,7 @@
 #include "terminal/sound/console_speaker.h"
 #include "terminal/sound/speaker_fanout.h"
 #include "terminal/sound/wav_recorder.h"
+#include "terminal/silent_output.h"
 
 namespace sentrik::terminal {
 namespace {
@@ -20,29 +21,31 @@ constexpr ModeName kModeNames[] = {{"auto", SoundMode::kAuto},
 
 using Output = std::unique_ptr<SpeakerOutput>;
 
-Result<Output> open_heard(SoundMode mode, int tty_fd, const TerminalOutputs& terminal,
-                          const std::function<void(const std::string&)>& report) {
+Sound bell() { return Sound{std::make_unique<SilentOutput>(), true}; }
+
+Result<Sound> open_heard(SoundMode mode, int tty_fd,
+                         const std::function<void(const std::string&)>& report) {
   switch (mode) {
     case SoundMode::kConsole:
-      if (auto speaker = ConsoleSpeaker::open(tty_fd)) return Output(std::move(*speaker));
+      if (auto speaker = ConsoleSpeaker::open(tty_fd)) return Sound{std::move(*speaker)};
       else return failure("--sound console: " + speaker.why());
     case SoundMode::kAlsa:
-      if (auto speaker = AlsaSpeaker::open()) return Output(std::move(*speaker));
+      if (auto speaker = AlsaSpeaker::open()) return Sound{std::move(*speaker)};
       else return failure("--sound alsa: " + speaker.why());
     case SoundMode::kBell:
-      return terminal.bell();
+      return bell();
     case SoundMode::kOff:
-      return terminal.off();
+      return Sound{std::make_unique<SilentOutput>()};
     case SoundMode::kAuto:
       break;
   }
   auto console = ConsoleSpeaker::open(tty_fd);
-  if (console) return Output(std::move(*console));
+  if (console) return Sound{std::move(*console)};
   report("console speaker unavailable: " + console.why());
   auto alsa = AlsaSpeaker::open();
-  if (alsa) return Output(std::move(*alsa));
+  if (alsa) return Sound{std::move(*alsa)};
   report("ALSA unavailable: " + alsa.why() + "; the terminal bell sounds instead");
-  return terminal.bell();
+  return bell();
 }
 
 }  // namespace
@@ -57,14 +60,14 @@ bool parse_sound_mode(std::string_view word, SoundMode& mode) {
   return false;
 }
 
-Result<std::unique_ptr<SpeakerOutput>> open_sound(
-    SoundMode mode, int tty_fd, const std::string& sound_file, const TerminalOutputs& terminal,
-    const std::function<void(const std::string&)>& report) {
-  Result<Output> heard = open_heard(mode, tty_fd, terminal, report);
+Result<Sound> open_sound(SoundMode mode, int tty_fd, const std::string& sound_file,
+                         const std::function<void(const std::string&)>& report) {
+  Result<Sound> heard = open_heard(mode, tty_fd, report);
   if (!heard || sound_file.empty()) return heard;
   auto recorder = WavRecorder::create(sound_file);
   if (!recorder) return failure("--sound-file: " + recorder.why());  // the heard output closes unheard
-  return Output(std::make_unique<SpeakerFanout>(std::move(*recorder), std::move(*heard)));
+  heard->output = std::make_unique<SpeakerFanout>(std::move(*recorder), std::move(heard->output));
+  return heard;
 }
 
 }  // namespace sentrik::terminal

@@ -4,6 +4,7 @@
 #include "terminal/terminal_pc.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "console/speaker_tone.h"
-#include "terminal/bell_output.h"
 
 namespace sentrik::terminal {
 namespace {
@@ -42,22 +42,28 @@ struct RecordingOutput : SpeakerOutput {
   }
 };
 
-struct Signals : SignalListener {
-  std::vector<int> seen;
-  void on_signal(int number) override { seen.push_back(number); }
+// Takes what the outside wrote, as the program's signal handling would.
+struct Events : RunEvents {
+  int fd = -1;
+  std::vector<unsigned char> seen;
+  void readable(TerminalPc&) override {
+    unsigned char byte;
+    while (read(fd, &byte, 1) == 1) seen.push_back(byte);
+  }
+  void terminal_gone(TerminalPc&) override { seen.push_back(0); }
 };
 
 struct TerminalPcTest : testing::Test {
   TerminalScreen screen;  // never opened
   RecordingOutput output;
-  TerminalBell bell;
-  Signals signals;
+  Events events;
   int pipe_ends[2];
   std::unique_ptr<TerminalPc> pc;
 
   void SetUp() override {
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    pc = std::make_unique<TerminalPc>(screen, output, bell, SignalSource{pipe_ends[0], signals});
+    ASSERT_EQ(pipe2(pipe_ends, O_NONBLOCK), 0);
+    events.fd = pipe_ends[0];
+    pc = std::make_unique<TerminalPc>(screen, output, false, Outside{pipe_ends[0], events});
   }
   void TearDown() override {
     pc.reset();
@@ -103,8 +109,7 @@ TEST_F(TerminalPcTest, BackToBackTonesKeepTheSpeakerOn) {
 }
 
 TEST_F(TerminalPcTest, TheBellRingsOnceForEachRunOfTones) {
-  BellOutput bell_output(bell);
-  TerminalPc bell_pc(screen, bell_output, bell, SignalSource{pipe_ends[0], signals});
+  TerminalPc bell_pc(screen, output, true, Outside{pipe_ends[0], events});
   bell_pc.take_over();
   SpeakerTone tone(bell_pc);
   tone.install();
@@ -119,7 +124,7 @@ TEST_F(TerminalPcTest, TheBellRingsOnceForEachRunOfTones) {
   EXPECT_EQ(bell_pc.bells_rung(), 2u);
 }
 
-TEST_F(TerminalPcTest, WaitReturnsForASignalAndPassesOnTheEndingOnes) {
+TEST_F(TerminalPcTest, WaitReturnsWhenTheOutsideSpeaksAndTellsTheProgram) {
   pc->take_over();
   const unsigned char bytes[] = {SIGWINCH, SIGTERM};
   std::thread later([&] {
@@ -128,9 +133,23 @@ TEST_F(TerminalPcTest, WaitReturnsForASignalAndPassesOnTheEndingOnes) {
   });
   pc->wait();  // nothing else can end it: no ticks run, there is no screen
   later.join();
-  EXPECT_EQ(signals.seen, std::vector<int>{SIGTERM});
+  EXPECT_EQ(events.seen, (std::vector<unsigned char>{SIGWINCH, SIGTERM}));
   pc->abandon();
   EXPECT_EQ(output.calls.back(), "abandon");
+}
+
+// wake() from another thread, as the background password check does, ends a
+// wait that nothing else would.
+TEST_F(TerminalPcTest, WakeEndsAWaitFromAnyThread) {
+  pc->take_over();
+  std::thread later([&] {
+    std::this_thread::sleep_for(50ms);
+    pc->wake();
+  });
+  pc->wait();
+  later.join();
+  EXPECT_TRUE(events.seen.empty());
+  pc->abandon();
 }
 
 TEST_F(TerminalPcTest, VideoMemoryHoldsWhatWasStored) {

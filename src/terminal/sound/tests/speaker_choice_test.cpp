@@ -28,29 +28,22 @@ class SoundChoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(openpty(&leader_, &tty_, nullptr, nullptr, nullptr), 0);
-    terminal_.bell = [this] {
-      made_.push_back("bell");
-      return std::make_unique<SilentOutput>();
-    };
-    terminal_.off = [this] {
-      made_.push_back("off");
-      return std::make_unique<SilentOutput>();
-    };
   }
   void TearDown() override {
     close(tty_);
     close(leader_);
   }
   std::unique_ptr<SpeakerOutput> open(SoundMode mode, const std::string& sound_file = "") {
-    auto output = open_sound(mode, tty_, sound_file, terminal_,
-                             [this](const std::string& line) { reports_.push_back(line); });
-    refusal_ = output.why();
-    return output ? std::move(*output) : nullptr;
+    auto sound = open_sound(mode, tty_, sound_file,
+                            [this](const std::string& line) { reports_.push_back(line); });
+    refusal_ = sound.why();
+    bell_ = sound && sound->bell;
+    return sound ? std::move(sound->output) : nullptr;
   }
 
   int leader_ = -1, tty_ = -1;
-  TerminalOutputs terminal_;
-  std::vector<std::string> made_, reports_;
+  std::vector<std::string> reports_;
+  bool bell_ = false;  // the terminal's bell rings for the tones
   std::string refusal_;
 };
 
@@ -75,15 +68,15 @@ TEST_F(SoundChoiceTest, AutoOnAPseudoTerminalTakesAlsaWhenTheDefaultDeviceOpens)
   auto output = open(SoundMode::kAuto);
   EXPECT_NE(dynamic_cast<AlsaSpeaker*>(output.get()), nullptr);
   EXPECT_EQ(reports_, std::vector<std::string>{kNotAConsole});
-  EXPECT_TRUE(made_.empty());
+  EXPECT_FALSE(bell_);
   output->finish();
 }
 
 TEST_F(SoundChoiceTest, AutoFallsThroughToTheBellTellingOfEachBackendOnce) {
   AlsaHome home(AlsaHome::Device::kMissingCard);
   auto output = open(SoundMode::kAuto);
-  ASSERT_NE(output, nullptr);
-  EXPECT_EQ(made_, std::vector<std::string>{"bell"});
+  EXPECT_NE(dynamic_cast<SilentOutput*>(output.get()), nullptr);
+  EXPECT_TRUE(bell_);
   ASSERT_EQ(reports_.size(), 2u);
   EXPECT_EQ(reports_[0], kNotAConsole);
   EXPECT_EQ(reports_[1].rfind("ALSA unavailable: cannot open the default ALSA device: ", 0), 0u)
@@ -101,7 +94,7 @@ TEST_F(SoundChoiceTest, ABackendAskedForByNameThatIsMissingRefusesTheStart) {
   EXPECT_EQ(refusal_.rfind("--sound alsa: cannot open the default ALSA device: ", 0), 0u)
       << refusal_;
   EXPECT_TRUE(reports_.empty());
-  EXPECT_TRUE(made_.empty());
+  EXPECT_FALSE(bell_);
 }
 
 TEST_F(SoundChoiceTest, TheRecordingRunsBesideTheOutputHeard) {
@@ -110,7 +103,7 @@ TEST_F(SoundChoiceTest, TheRecordingRunsBesideTheOutputHeard) {
   const std::string path = dir + "/rec.wav";
   auto output = open(SoundMode::kOff, path);
   EXPECT_NE(dynamic_cast<SpeakerFanout*>(output.get()), nullptr);
-  EXPECT_EQ(made_, std::vector<std::string>{"off"});
+  EXPECT_FALSE(bell_);
   output->finish();
   EXPECT_EQ(access(path.c_str(), R_OK), 0);
   unlink(path.c_str());
