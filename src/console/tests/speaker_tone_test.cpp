@@ -35,7 +35,7 @@ TEST_F(SpeakerToneTest, OneBeepIs144TicksAt1492ThenSilenceAndTheSystemRate) {
   const auto off = pc.log_of(Event::kSpeakerOff);
   ASSERT_EQ(on.size(), 1u);
   ASSERT_EQ(off.size(), 1u);
-  EXPECT_EQ(on[0].value, 1492u);
+  EXPECT_EQ(on[0].value, SpeakerTone::kToneDivisor);
   EXPECT_EQ(on[0].time, start);
   EXPECT_EQ(off[0].time, start + kTone);
 
@@ -43,7 +43,7 @@ TEST_F(SpeakerToneTest, OneBeepIs144TicksAt1492ThenSilenceAndTheSystemRate) {
   ASSERT_EQ(divisors.size(), 2u);
   EXPECT_EQ(divisors[0].value, 2048u);
   EXPECT_EQ(divisors[0].time, start);
-  EXPECT_EQ(divisors[1].value, 65536u);
+  EXPECT_EQ(divisors[1].value, kSystemTimerDivisor);
   EXPECT_EQ(divisors[1].time, start + kTone);
 
   // 144 ticks one tone tick apart; every 32nd of them goes on to the system.
@@ -68,7 +68,7 @@ TEST_F(SpeakerToneTest, IdleTicksAllGoOnToTheSystem) {
   const auto idle_passed = std::count_if(passed.begin(), passed.end(), [&](const sim::LogEntry& e) {
     return e.time > idle_from;
   });
-  EXPECT_EQ(static_cast<uint64_t>(idle_passed), (pc.now() - idle_from) / 65536);
+  EXPECT_EQ(static_cast<uint64_t>(idle_passed), (pc.now() - idle_from) / kSystemTimerDivisor);
 }
 
 TEST_F(SpeakerToneTest, FiftyOneBeepsSoundAsOneToneAndThe34thWaitsForTheFirstToEnd) {
@@ -109,7 +109,7 @@ TEST_F(SpeakerToneTest, RemoveSilencesAndGivesTheTickBack) {
   tone.beep();
   tone.remove();
   EXPECT_FALSE(pc.speaker_sounding());
-  EXPECT_EQ(pc.timer_divisor(), 65536u);
+  EXPECT_EQ(pc.timer_divisor(), kSystemTimerDivisor);
   pc.hand_back();
   EXPECT_TRUE(pc.faults().empty());
 }

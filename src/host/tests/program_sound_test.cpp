@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/exit_status.h"
+#include "lock/intruder_alarm.h"
 #include "terminal/sound/monotonic_clock.h"
 #include "terminal/sound/tests/alsa_home.h"
 #include "host/tests/program_run.h"
@@ -28,8 +29,9 @@ using terminal::testing::Tone;
 using testing::ProgramRun;
 
 constexpr const char* kPassword = "right one";
-constexpr size_t kBeepSamples = 11863;    // 144 ticks of 2048 cycles, 0.2472 s
-constexpr size_t kAlarmSamples = 605058;  // 51 beeps back to back, 12.6054 s
+constexpr size_t kBeepSamples = terminal::testing::samples_of_tones(1);  // 0.2472 s
+// The fifth wrong password's beep and the alarm's, back to back: 12.6054 s.
+constexpr size_t kAlarmSamples = terminal::testing::samples_of_tones(1 + kAlarmCycles);
 
 class ProgramSoundTest : public ::testing::Test {
  protected:

@@ -68,7 +68,7 @@ TEST(LockFlow, EndsByMatchOrAlarmWithABeepForEveryWrongPassword) {
     ASSERT_EQ(off.size(), c.separate_tones);
     for (size_t i = 0; i < on.size(); ++i) {
       EXPECT_EQ(on[i].time, run.enter_times[i]);
-      EXPECT_EQ(on[i].value, 1492u);
+      EXPECT_EQ(on[i].value, SpeakerTone::kToneDivisor);
     }
     for (size_t i = 0; i + 1 < off.size(); ++i) EXPECT_EQ(off[i].time, on[i].time + kToneCycles);
     const uint64_t tones_at_end = c.result == LockResult::kAlarm ? 51 : 1;
@@ -76,7 +76,7 @@ TEST(LockFlow, EndsByMatchOrAlarmWithABeepForEveryWrongPassword) {
     EXPECT_EQ(run.pc.now(), off.back().time);
 
     EXPECT_TRUE(run.pc.handed_back());
-    EXPECT_EQ(run.pc.timer_divisor(), 65536u);
+    EXPECT_EQ(run.pc.timer_divisor(), kSystemTimerDivisor);
     EXPECT_TRUE(run.pc.cursor_visible());  // as it was found
     EXPECT_TRUE(run.pc.faults().empty()) << run.pc.faults().front();
   }

@@ -83,7 +83,8 @@ TEST_F(TerminalPcTest, OneBeepIsOneToneOf144TicksThenTheTicksStop) {
   tone.remove();
   pc->hand_back();
 
-  EXPECT_EQ(output.calls, (std::vector<std::string>{"on 1492", "off", "off", "finish"}));
+  const std::string on = "on " + std::to_string(SpeakerTone::kToneDivisor);
+  EXPECT_EQ(output.calls, (std::vector<std::string>{on, "off", "off", "finish"}));
   EXPECT_EQ(output.ticks, SpeakerTone::kToneTicks);
   EXPECT_EQ(output.tick_divisor, SpeakerTone::kToneTickDivisor);
   EXPECT_EQ(pc->ticks_delivered(), SpeakerTone::kToneTicks);
@@ -105,7 +106,8 @@ TEST_F(TerminalPcTest, BackToBackTonesKeepTheSpeakerOn) {
   tone.remove();
   pc->hand_back();
   EXPECT_EQ(output.ticks, 3u * SpeakerTone::kToneTicks);
-  EXPECT_EQ(std::count(output.calls.begin(), output.calls.end(), "on 1492"), 1);
+  EXPECT_EQ(std::count(output.calls.begin(), output.calls.end(),
+                       "on " + std::to_string(SpeakerTone::kToneDivisor)), 1);
 }
 
 TEST_F(TerminalPcTest, TheBellRingsOnceForEachRunOfTones) {

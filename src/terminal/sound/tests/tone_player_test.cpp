@@ -57,7 +57,7 @@ TEST_F(TonePlayerTest, OneBeepIsAQuarterSecondOf800Hz) {
   const Recording recorded = read(recording_path_);
   const std::vector<Tone> recorded_tones = find_tones(recorded);
   ASSERT_EQ(recorded_tones.size(), 1u);
-  EXPECT_EQ(recorded_tones[0].length, 11863u);  // 144 ticks of 2048 cycles: 0.2472 s
+  EXPECT_EQ(recorded_tones[0].length, testing::samples_of_tones(1));  // 0.2472 s
   EXPECT_NEAR(recorded_tones[0].hz, 799.7, 0.1);
 
   const Recording heard = read(home_.out());
@@ -65,7 +65,7 @@ TEST_F(TonePlayerTest, OneBeepIsAQuarterSecondOf800Hz) {
   ASSERT_EQ(heard_tones.size(), 1u);
   EXPECT_NEAR(testing::seconds(heard, heard_tones[0].length), 0.2472, 0.002);
   // Timed by the ticks, not by when the tick thread woke: the sample count.
-  EXPECT_NEAR(double(heard_tones[0].length), 11863.0, 1.0);
+  EXPECT_NEAR(double(heard_tones[0].length), double(testing::samples_of_tones(1)), 1.0);
   EXPECT_NEAR(heard_tones[0].hz, 799.7, 0.1);
 }
 
@@ -75,7 +75,7 @@ TEST_F(TonePlayerTest, FiftyOneQueuedBeepsAreOneUnbrokenTone) {
   const std::vector<Tone> recorded_tones = find_tones(recorded);
   ASSERT_EQ(recorded_tones.size(), 1u) << "a silent sample inside the tone";
   // 51 x 144 ticks of 2048 cycles, the fraction carried: 12.6054 s.
-  EXPECT_EQ(recorded_tones[0].length, 605058u);
+  EXPECT_EQ(recorded_tones[0].length, testing::samples_of_tones(51));
   EXPECT_NEAR(testing::seconds(recorded, recorded_tones[0].length), 12.607, 0.002);
   EXPECT_NEAR(recorded_tones[0].hz, 799.7, 0.05);
 
@@ -83,7 +83,7 @@ TEST_F(TonePlayerTest, FiftyOneQueuedBeepsAreOneUnbrokenTone) {
   const std::vector<Tone> heard_tones = find_tones(heard);
   ASSERT_EQ(heard_tones.size(), 1u) << "a silent sample inside the tone";
   EXPECT_NEAR(testing::seconds(heard, heard_tones[0].length), 12.607, 0.002);
-  EXPECT_NEAR(double(heard_tones[0].length), 605058.0, 1.0);
+  EXPECT_NEAR(double(heard_tones[0].length), double(testing::samples_of_tones(51)), 1.0);
   EXPECT_NEAR(heard_tones[0].hz, 799.7, 0.05);
 }
 

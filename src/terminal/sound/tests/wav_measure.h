@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "console/speaker_tone.h"
+#include "terminal/sound/square_wave.h"
+
 namespace sentrik::terminal::testing {
 
 struct Recording {
@@ -29,6 +32,13 @@ std::vector<Tone> find_tones(const Recording& recording);
 
 inline double seconds(const Recording& recording, size_t samples) {
   return double(samples) / recording.rate;
+}
+
+// The samples of `tones` tones back to back at the recorder's rate, timed by
+// their ticks with the fraction carried (a whole sample short at most).
+constexpr size_t samples_of_tones(uint64_t tones) {
+  return static_cast<size_t>(tones * SpeakerTone::kToneTicks * SpeakerTone::kToneTickDivisor *
+                             kSampleRate / kTimerInputHz);
 }
 
 }  // namespace sentrik::terminal::testing

@@ -77,7 +77,7 @@ TEST_F(WavRecorderTest, OneBeepIsItsTicksLongAfterTheSilenceBeforeIt) {
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_EQ(tones[0].start, 48000u);
   // 144 x 2048 / 1 193 182 s = 11 863.9 samples: 0.2472 s.
-  EXPECT_EQ(tones[0].length, 11863u);
+  EXPECT_EQ(tones[0].length, testing::samples_of_tones(1));
   EXPECT_NEAR(tones[0].hz, 799.7, 0.1);
   EXPECT_EQ(recording.samples.size() - tones[0].start - tones[0].length, 300u * 48);
 }
@@ -96,7 +96,7 @@ TEST_F(WavRecorderTest, BackToBackTonesAreOneToneWithTheFractionCarried) {
   ASSERT_EQ(tones.size(), 1u);
   // 7344 x 2048 x 48000 / 1 193 182 = 605 058.2; rounding each tick's 82.4
   // samples would be off by thousands.
-  EXPECT_EQ(tones[0].length, 605058u);
+  EXPECT_EQ(tones[0].length, testing::samples_of_tones(51));
   EXPECT_NEAR(tones[0].length / 48000.0, 12.607, 0.002);
   EXPECT_NEAR(tones[0].hz, 799.7, 0.05);
 }
@@ -119,7 +119,7 @@ TEST_F(WavRecorderTest, SilencesBetweenRunsOfTonesAreTheClocksWithTheFractionCar
   EXPECT_EQ(tones[1].start - (tones[0].start + tones[0].length), 480u);
   EXPECT_EQ(tones[2].start - (tones[1].start + tones[1].length), 480u);
   // 11 863.9 samples a tone, the fraction carried from one to the next.
-  EXPECT_EQ(tones[0].length, 11863u);
+  EXPECT_EQ(tones[0].length, testing::samples_of_tones(1));
   EXPECT_EQ(tones[1].length, 11864u);
   EXPECT_EQ(tones[2].length, 11864u);
   EXPECT_EQ(recording.samples.size() - (tones[2].start + tones[2].length), 1000u);
