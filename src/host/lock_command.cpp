@@ -148,11 +148,16 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   const Result<terminal::Sound> sound = choose_sound(options.sound, options.sound_file, options.verbose);
   if (!sound) return refuse(sound.why());
 
+  // The screen outlives the signals, which are given back first.
+  terminal::TerminalScreen screen;
   LockSignals signals;
   if (const Result<void> caught = signals.catch_them(); !caught) return refuse(caught.why());
 
-  terminal::TerminalScreen screen;
   if (const Result<void> taken = screen.open(); !taken) return refuse(taken.why());
+  if (const Result<void> caught = signals.give_back_on_faults(screen); !caught) {
+    screen.close();
+    return refuse(caught.why());
+  }
   // From here on a fault is no refusal: the terminal was taken. It is given
   // back, and the status says the lock neither opened nor ran its alarm.
   try {

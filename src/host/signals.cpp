@@ -21,7 +21,18 @@ void forward_signal(int signal_number) {
   errno = saved;
 }
 
+// The screen to give back when the process dies of a fault; the handler has
+// nowhere else to find it either.
+const terminal::TerminalScreen* screen_for_faults = nullptr;
+
+void give_back_and_die(int signal_number) {
+  if (screen_for_faults != nullptr) screen_for_faults->close_in_a_hurry();
+  // The handler was reset on entry: the fault, raised again, kills.
+  raise(signal_number);
+}
+
 constexpr int kTerminalSignals[] = {SIGWINCH, SIGCONT};
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kIgnored[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
 
 }  // namespace
@@ -53,14 +64,6 @@ Result<void> LockSignals::catch_them() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  const auto take = [this](int number, const struct sigaction& action) -> Result<void> {
-    Saved saved{number, {}};
-    if (sigaction(number, &action, &saved.action) != 0) {
-      return failure("could not catch signal " + std::to_string(number) + ": " + std::strerror(errno));
-    }
-    saved_.push_back(saved);
-    return {};
-  };
   for (int number : ending_signals()) {
     if (Result<void> caught = take(number, forward); !caught) return caught;
   }
@@ -69,6 +72,27 @@ Result<void> LockSignals::catch_them() {
   }
   for (int number : kIgnored) {
     if (Result<void> caught = take(number, ignore); !caught) return caught;
+  }
+  return {};
+}
+
+Result<void> LockSignals::take(int number, const struct sigaction& action) {
+  Saved saved{number, {}};
+  if (sigaction(number, &action, &saved.action) != 0) {
+    return failure("could not catch signal " + std::to_string(number) + ": " + std::strerror(errno));
+  }
+  saved_.push_back(saved);
+  return {};
+}
+
+Result<void> LockSignals::give_back_on_faults(const terminal::TerminalScreen& screen) {
+  screen_for_faults = &screen;
+  struct sigaction fault {};
+  fault.sa_handler = give_back_and_die;
+  fault.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&fault.sa_mask);
+  for (int number : kFaults) {
+    if (Result<void> caught = take(number, fault); !caught) return caught;
   }
   return {};
 }
@@ -86,6 +110,7 @@ LockSignals::~LockSignals() {
   if (read_end_ >= 0) close(read_end_);
   if (write_end_ >= 0) close(write_end_);
   signal_pipe_write = -1;
+  screen_for_faults = nullptr;
 }
 
 }  // namespace sentrik::host

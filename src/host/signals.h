@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "terminal/result.h"
+#include "terminal/terminal_screen.h"
 
 namespace sentrik::host {
 
@@ -31,12 +32,17 @@ class LockSignals {
   int fd() const { return read_end_; }
   // The signals that came since the last call, in order.
   std::vector<int> take();
+  // From now on a fault that kills the process (SIGSEGV and its kind) gives
+  // `screen` back first, in the hurried way a dying process can.
+  Result<void> give_back_on_faults(const terminal::TerminalScreen& screen);
 
  private:
   struct Saved {
     int number;
     struct sigaction action;
   };
+  Result<void> take(int number, const struct sigaction& action);  // the one found is kept
+
   int read_end_ = -1;
   int write_end_ = -1;
   std::vector<Saved> saved_;

@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <term.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,14 +29,16 @@ Result<void> TerminalScreen::open() {
   if (screen_ != nullptr) return {};
   unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   termios shell{};
-  const bool enter_became_lf =
-      tcgetattr(STDIN_FILENO, &shell) == 0 && (shell.c_iflag & ICRNL) != 0;
+  const bool have_shell_modes = tcgetattr(STDIN_FILENO, &shell) == 0;
+  const bool enter_became_lf = have_shell_modes && (shell.c_iflag & ICRNL) != 0;
+  shell_modes_ = shell;
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     return failure(std::string("could not start the terminal's screen handling for TERM=") +
                    (getenv("TERM") != nullptr ? getenv("TERM") : "(unset)"));
   }
   set_term(screen_);
+  prepare_hurried_close(have_shell_modes);
   raw();
   noecho();
   nonl();
@@ -55,6 +58,30 @@ Result<void> TerminalScreen::open() {
   next_pair_ = 1;
   clear_to_black();
   return {};
+}
+
+// CAN first: it ends any escape sequence the fault may have cut in half.
+void TerminalScreen::prepare_hurried_close(bool have_shell_modes) {
+  hurried_close_length_ = 0;
+  const auto add = [this](const char* capability) {
+    const char* bytes = tigetstr(capability);
+    if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return;
+    const size_t length = std::strlen(bytes);
+    if (hurried_close_length_ + length > sizeof hurried_close_) return;
+    std::memcpy(hurried_close_ + hurried_close_length_, bytes, length);
+    hurried_close_length_ += length;
+  };
+  hurried_close_[hurried_close_length_++] = '\x18';
+  add("sgr0");
+  add("cnorm");
+  add("rmcup");
+  shell_modes_valid_ = have_shell_modes;
+}
+
+void TerminalScreen::close_in_a_hurry() const {
+  if (screen_ == nullptr) return;
+  (void)!write(STDOUT_FILENO, hurried_close_, hurried_close_length_);
+  if (shell_modes_valid_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
 }
 
 void TerminalScreen::close() {

@@ -4,6 +4,9 @@
 // lock's own thread calls it (ncurses is not thread-safe).
 #pragma once
 
+#include <termios.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +33,10 @@ class TerminalScreen {
   // settings it had. Safe to call when not open.
   void close();
   bool is_open() const { return screen_ != nullptr; }
+  // The terminal's own modes back, the normal screen and a visible cursor,
+  // with nothing but write(2) and tcsetattr(3): for a process that is dying
+  // of a fault, in its signal handler, where ncurses cannot be called.
+  void close_in_a_hurry() const;
 
   void draw(uint8_t row, uint8_t column, Cell cell);
   void place_cursor(uint8_t row, uint8_t column);
@@ -51,6 +58,7 @@ class TerminalScreen {
 
  private:
   short pair_for(int16_t foreground, int16_t background);
+  void prepare_hurried_close(bool have_shell_modes);
   void clear_to_black();
 
   ::screen* screen_ = nullptr;
@@ -61,6 +69,11 @@ class TerminalScreen {
   uint8_t cursor_row_ = 0;
   uint8_t cursor_column_ = 0;
   TypeAhead type_ahead_;
+  // What close_in_a_hurry() needs, taken while the terminal was opened.
+  termios shell_modes_{};
+  char hurried_close_[128] = {};
+  size_t hurried_close_length_ = 0;
+  bool shell_modes_valid_ = false;
 };
 
 }  // namespace sentrik::terminal
