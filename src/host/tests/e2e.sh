@@ -9,6 +9,10 @@ set -euo pipefail
 SENTRIK=$(realpath "$1")
 CASE_FILE=$2
 CASE=$3
+ROOT=$(realpath "$(dirname "$0")/../../..")
+
+# The notice screen as every test of it expects it, OWNER for the label.
+mapfile -t NOTICE < "$ROOT/src/lock/tests/notice_screen.txt"
 
 WORK=$(mktemp -d -t sentrik-e2e.XXXXXX)
 SOCKET="sentrik-e2e-$CASE-$$"
@@ -110,15 +114,11 @@ pad() {  # to 80 characters, not bytes
   printf '%s%*s' "$1" $((80 - ${#1})) ''
 }
 
-expect_notice() {
-  local expected=("Sentrik v2.8 " "" "" "" "Welcome To  {${1:-Test Owner}}  Computer"
-    "This is a password protect, please take no offence by it."
-    "When the (P) promt comes up just type the password, and access"
-    "will be granted.  But If you mess up 5 times, you will be in"
-    "for an unpleasint time." "Time" "" "" "(P)" "")
-  local got
+expect_notice() {  # [OWNER]: the notice screen, the entry row blank
+  local owner=${1:-Test Owner} expected=() line got i
+  for line in "${NOTICE[@]}"; do expected+=("${line/OWNER/"$owner"}"); done
+  expected+=("")
   mapfile -t got < <(screen)
-  local i
   for i in "${!expected[@]}"; do
     [[ "${got[i]}" == "$(pad "${expected[i]}")" ]] ||
       fail "row $((i + 1)) is '${got[i]}', expected '${expected[i]}'"
