@@ -13,6 +13,9 @@ ROOT=$(realpath "$(dirname "$0")/../../..")
 
 # The notice screen as every test of it expects it, OWNER for the label.
 mapfile -t NOTICE < "$ROOT/src/lock/tests/notice_screen.txt"
+PROMPT_ROW=${#NOTICE[@]}        # "(P)", the notice's last row; rows count from 1
+ENTRY_ROW=$((PROMPT_ROW + 1))   # the hidden "? " and the typed keys
+ENTRY_START=2                   # the column of the first key, after "? "; from 0
 
 WORK=$(mktemp -d -t sentrik-e2e.XXXXXX)
 SOCKET="sentrik-e2e-$CASE-$$"
@@ -28,6 +31,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Ends the case. So that it does, it is never called inside $( ) or a pipe,
+# and neither is anything that waits.
 fail() {
   echo "FAIL [$CASE]: $*" >&2
   if [[ -n "${PANE:-}" ]]; then
@@ -44,7 +49,8 @@ make_settings() {
 
 # Starts `sentrik --config CONF ARGS...` in a new pane of SIZE (default
 # 80x25), with LOCK_ENV (NAME=value) in its environment and without
-# --config when NO_CONFIG is set; with HOLD_START set, only once go is called. The pane shell records the line settings before and after, the
+# --config when NO_CONFIG is set; with HOLD_START set, only once go is
+# called. The pane shell records the line settings before and after, the
 # exit status, and the program's pid; every byte it writes goes to raw.
 # With TYPED_AHEAD (hex bytes) the shell sleeps a second before the lock,
 # and the bytes are typed then, while the terminal is still the shell's.
@@ -82,18 +88,26 @@ start_lock() {
 go() {  # after start_lock with HOLD_START: the program starts now
   touch "$RUN/go"
   if [[ -n ${TYPED_AHEAD:-} ]]; then
-    wait_for "[ -e $RUN/asleep ]" "the shell's sleep before the lock"
+    wait_for "the shell's sleep before the lock" test -e "$RUN/asleep"
     # shellcheck disable=SC2086
     press -H $TYPED_AHEAD
   fi
-  wait_for "[ -s $RUN/pid ]" "the program to start"
+  wait_for "the program to start" test -s "$RUN/pid"
   PID=$(cat "$RUN/pid")
 }
 
-wait_for() {  # CONDITION WHAT [SECONDS]
-  local deadline=$((SECONDS + ${3:-10}))
-  until eval "$1"; do
-    ((SECONDS < deadline)) || fail "timed out waiting for $2"
+# [-t SECONDS] WHAT [!] COMMAND [ARGS...]: runs the command until it
+# succeeds (after "!": until it fails); fails after SECONDS (default 10).
+wait_for() {
+  local seconds=10 negate=0
+  if [[ $1 == -t ]]; then seconds=$2; shift 2; fi
+  local what=$1
+  shift
+  if [[ $1 == '!' ]]; then negate=1; shift; fi
+  local deadline=$((SECONDS + seconds))
+  while :; do
+    if "$@"; then ((negate)) || return 0; else ((negate)) && return 0; fi
+    ((SECONDS < deadline)) || fail "timed out waiting for $what"
     sleep 0.02
   done
 }
@@ -104,7 +118,32 @@ cursor() { "${T[@]}" display -p -t "$PANE" '#{cursor_y},#{cursor_x}'; }
 pane_flag() { "${T[@]}" display -p -t "$PANE" "#{$1}"; }
 type_text() { "${T[@]}" send-keys -t "$PANE" -l "$1"; }
 press() { "${T[@]}" send-keys -t "$PANE" "$@"; }
-exit_status() { wait_for "[ -e $RUN/status ]" "the program to end" "${1:-10}"; cat "$RUN/status"; }
+running() { kill -0 "$1" 2>/dev/null; }  # PID
+
+# Conditions to wait for. The screen is read whole first: grep -q ending
+# early would fail the pipe (pipefail) when tmux wrote after it.
+on_screen() { local text; text=$(screen); grep -q -- "$1" <<< "$text"; }         # REGEX
+on_screen_text() { local text; text=$(screen); grep -qF -- "$1" <<< "$text"; }   # TEXT
+on_screen_times() { [[ $(screen | grep -c -- "$2") == "$1" ]]; }  # COUNT REGEX
+row_starts() { [[ $(row "$1") == "$2"* ]]; }                    # ROW TEXT
+screen_rows() { [[ $(screen | wc -l) == "$1" ]]; }              # COUNT
+# TEXT typed into an empty entry: the cursor moves with each key.
+cursor_after() { [[ $(cursor) == "$((ENTRY_ROW - 1)),$((ENTRY_START + ${#1}))" ]]; }
+at_prompt() { cursor_after "" && row_starts "$PROMPT_ROW" "${NOTICE[-1]}"; }
+
+wait_for_prompt() { wait_for -t "${1:-10}" "the prompt on row $ENTRY_ROW" at_prompt; }
+
+# [-t SECONDS]: until the program has ended and its status is written.
+wait_for_end() { wait_for "$@" "the program to end" test -e "$RUN/status"; }
+
+expect_status() {  # [-t SECONDS] STATUS WHAT: the program ends with STATUS
+  local timeout=()
+  if [[ $1 == -t ]]; then timeout=(-t "$2"); shift 2; fi
+  wait_for_end "${timeout[@]}"
+  local status
+  status=$(cat "$RUN/status")
+  [[ $status == "$1" ]] || fail "$2 gave status $status, not $1"
+}
 
 # Every screen seen is kept, to be searched for the password afterwards.
 keep_screen() { screen >> "$WORK/all-screens"; }
@@ -126,15 +165,20 @@ expect_notice() {  # [OWNER]: the notice screen, the entry row blank
   keep_screen
 }
 
-wait_for_prompt() { wait_for '[[ $(cursor) == 13,2 && $(row 13) == "(P)"* ]]' "the prompt on row 14" "${1:-10}"; }
+# The shell has gone on after the program, on the screen and in the bytes
+# recorded, so that raw holds all the program wrote.
+wait_for_shell() {
+  wait_for "the shell to go on" on_screen AFTER-LOCK
+  wait_for "the shell's output recorded" grep -q AFTER-LOCK "$RUN/raw"
+}
 
 expect_terminal_as_before() {
   [[ $(pane_flag alternate_on) == 0 ]] || fail "the normal screen was not restored"
   [[ $(pane_flag cursor_flag) == 1 ]] || fail "the cursor is not visible"
-  wait_for "[ -e $RUN/stty.after ]" "the line settings after the run"
+  wait_for "the line settings after the run" test -e "$RUN/stty.after"
   cmp -s "$RUN/stty.before" "$RUN/stty.after" || fail "the line settings differ after the run"
-  wait_for 'screen | grep -q AFTER-LOCK' "the shell to go on"
-  screen | grep -q BEFORE-LOCK || fail "what was on the screen before is gone"
+  wait_for_shell
+  on_screen BEFORE-LOCK || fail "what was on the screen before is gone"
 }
 
 # The password's characters never reach the terminal: not in the bytes

@@ -11,17 +11,17 @@ case_break_keys() {
   hex=$(head -c 600 /dev/urandom | od -An -tx1 | tr -s ' \n' '\n' | grep -vE '^(0d|0a|)$' | tr '\n' ' ')
   # shellcheck disable=SC2086
   press -H $hex
-  wait_for '[[ $(cursor) != 13,2 ]]' "the burst's printable keys to reach the line"
+  wait_for "the burst's printable keys to reach the line" ! cursor_after ""
   sleep 0.5
-  kill -0 "$PID" 2>/dev/null || fail "the keys ended the lock"
+  running "$PID" || fail "the keys ended the lock"
   [[ ! -e $RUN/status ]] || fail "the keys ended the lock with status $(cat "$RUN/status")"
-  [[ $(row 13) == "$(pad "(P)")" ]] || fail "the keys changed the notice screen"
+  [[ $(row "$PROMPT_ROW") == "$(pad "${NOTICE[-1]}")" ]] || fail "the keys changed the notice screen"
   # Esc empties the line, whatever the burst left in it; then the password.
   press Escape
   sleep 0.1
   type_text "$PASSWORD"
   press Enter
-  [[ $(exit_status) == 0 ]] || fail "the password after the keys gave status $(cat "$RUN/status")"
+  expect_status 0 "the password after the keys"
   expect_terminal_as_before
 }
 
@@ -30,6 +30,8 @@ case_break_keys() {
 # the password, the bytes in hex ("-" a pause longer than the escape delay),
 # and what follows: "unlocked" (status 0), or "refused" (the entry did not
 # match: the beep's BEL, a fresh notice screen, the lock still running).
+ended_or_at_prompt() { [[ -e $RUN/status ]] || at_prompt; }
+
 case_typed_keys() {
   local rows=(
     "prompt|x|61 62 1b 78 0d|refused|Alt+x does nothing"
@@ -69,12 +71,11 @@ case_typed_keys() {
         done
       fi
       if [[ $expect == unlocked ]]; then
-        wait_for "[ -e $RUN/status ]" "the entry to unlock"
-        [[ $(cat "$RUN/status") == 0 ]] || fail "status $(cat "$RUN/status"), expected unlocked"
+        expect_status 0 "the entry, expected to unlock,"
       else
         # A matching entry beeps too, and then ends the run.
-        wait_for "grep -q \$'\\a' $RUN/raw" "the beep that ends the entry"
-        wait_for '[[ -e $RUN/status || ( $(cursor) == 13,2 && $(row 13) == "(P)"* ) ]]' "what follows the beep"
+        wait_for "the beep that ends the entry" grep -q $'\a' "$RUN/raw"
+        wait_for "what follows the beep" ended_or_at_prompt
         [[ ! -e $RUN/status ]] || fail "status $(cat "$RUN/status"): the entry matched"
         expect_notice
         kill -TERM "$PID"

@@ -8,16 +8,16 @@ case_notice_wrong_right() {
   expect_notice
   [[ $(pane_flag cursor_flag) == 1 ]] || fail "the cursor is hidden at the prompt"
   type_text "$WRONG"
-  wait_for '[[ $(cursor) == 13,8 ]]' "the cursor to move with the hidden entry"
+  wait_for "the cursor to move with the hidden entry" cursor_after "$WRONG"
   keep_screen
-  [[ $(row 14) == "$(pad "")" ]] || fail "the entry is visible: '$(row 14)'"
+  [[ $(row "$ENTRY_ROW") == "$(pad "")" ]] || fail "the entry is visible: '$(row "$ENTRY_ROW")'"
   press Enter
-  wait_for '[[ $(cursor) == 13,2 ]]' "a fresh notice screen"
+  wait_for "a fresh notice screen" cursor_after ""
   expect_notice
   type_text "$PASSWORD"
   keep_screen
   press Enter
-  [[ $(exit_status) == 0 ]] || fail "the right password gave status $(cat "$RUN/status")"
+  expect_status 0 "the right password"
   expect_terminal_as_before
   expect_no_secret
 }
@@ -29,17 +29,20 @@ case_bell() {
   wait_for_prompt
   type_text "$WRONG"
   press Enter
-  wait_for '[[ $(cursor) == 13,2 ]]' "a fresh notice screen"
+  wait_for "a fresh notice screen" cursor_after ""
   sleep 0.5
   type_text "$PASSWORD"
   press Enter
-  [[ $(exit_status) == 0 ]] || fail "status $(cat "$RUN/status")"
+  expect_status 0 "the right password"
+  wait_for_shell
   local bells
   bells=$(tr -cd '\a' < "$RUN/raw" | wc -c)
   ((bells == 2)) || fail "$bells BEL bytes for two tones"
   # A BEL inside a control sequence would break it: each stands between sequences.
   ! LC_ALL=C grep -qaP '\x1b(\[[0-?]*[ -/]*)?\x07' "$RUN/raw" || fail "a BEL inside an escape sequence"
 }
+
+alarm_shown() { row_starts 1 "INTRUDER!  HELP!" && row_starts 3 "SOMEONE CALL 911!"; }
 
 case_five_wrong_alarm() {
   make_settings
@@ -52,7 +55,7 @@ case_five_wrong_alarm() {
     [[ $i == 5 ]] && sleep 1.5 && local start=${EPOCHREALTIME/./}
     press Enter
   done
-  wait_for '[[ $(row 1) == "INTRUDER!  HELP!"* && $(row 3) == "SOMEONE CALL 911!"* ]]' "the alarm screen"
+  wait_for "the alarm screen" alarm_shown
   local shown_ms=$(((${EPOCHREALTIME/./} - start) / 1000))
   # A key typed during the alarm waits unread; the waits for the tones must
   # still sleep, not spin on it.
@@ -68,9 +71,10 @@ case_five_wrong_alarm() {
   [[ $(row 3) == "$(pad "SOMEONE CALL 911!  THIS IS AN EMERGENCY.  LEAVE!  YOU ARE UNWANTED!")" ]] ||
     fail "alarm row 3 is '$(row 3)'"
   keep_screen
-  local status
-  status=$(exit_status 30)
-  local ms=$((($(cat "$RUN/ended") - start) / 1000))
+  wait_for_end -t 30
+  local status ms
+  status=$(cat "$RUN/status")
+  ms=$((($(cat "$RUN/ended") - start) / 1000))
   # The alarm starts once the fifth password's hash check is done.
   echo "five wrong passwords: alarm seen after $shown_ms ms, exit $status after $ms ms"
   [[ $status == 1 ]] || fail "the alarm ended with status $status"
@@ -85,24 +89,23 @@ case_resize() {
   start_lock --sound off
   wait_for_prompt
   type_text "${PASSWORD:0:4}"
-  wait_for '[[ $(cursor) == 13,6 ]]' "the first keys"
+  wait_for "the first keys" cursor_after "${PASSWORD:0:4}"
   "${T[@]}" resize-window -t "$PANE" -x 100 -y 30
-  wait_for '[[ $(screen | wc -l) == 30 ]]' "the larger terminal"
-  wait_for '[[ $(screen | sed -n 6p) == "This is a password protect"* ]]' "the redrawn notice screen"
+  wait_for "the larger terminal" screen_rows 30
+  wait_for "the redrawn notice screen" row_starts 6 "This is a password protect"
   [[ $(row 6 | cut -c81-) == "$(printf '%20s' '')" ]] || fail "the right of a larger terminal is not blank"
   "${T[@]}" resize-window -t "$PANE" -x 60 -y 20
-  wait_for '[[ $(screen | wc -l) == 20 ]]' "the smaller terminal"
-  wait_for '[[ $(screen | sed -n 5p) == "Welcome To  {Test Owner}  Computer"* ]]' "what fits"
+  wait_for "the smaller terminal" screen_rows 20
+  wait_for "what fits" row_starts 5 "Welcome To  {Test Owner}  Computer"
   type_text "${PASSWORD:4}"
   sleep 0.2
-  kill -0 "$PID" 2>/dev/null || fail "the lock ended in a small terminal"
+  running "$PID" || fail "the lock ended in a small terminal"
   "${T[@]}" resize-window -t "$PANE" -x 80 -y 25
-  wait_for '[[ $(screen | wc -l) == 25 ]]' "the terminal back at 80 x 25"
-  wait_for_prompt_after_typing() { wait_for '[[ $(cursor) == 13,10 ]]' "the cursor after all keys"; }
-  wait_for_prompt_after_typing
+  wait_for "the terminal back at 80 x 25" screen_rows 25
+  wait_for "the cursor after all keys" cursor_after "$PASSWORD"
   expect_notice
   press Enter
-  [[ $(exit_status) == 0 ]] || fail "keys typed across resizes gave status $(cat "$RUN/status")"
+  expect_status 0 "keys typed across resizes"
   expect_terminal_as_before
 }
 
@@ -122,7 +125,7 @@ case_idle_without_wakeups() {
   # After a wrong password's tone the ticks stop again.
   type_text "$WRONG"
   press Enter
-  wait_for '[[ $(cursor) == 13,2 ]]' "the next notice screen"
+  wait_for "the next notice screen" cursor_after ""
   sleep 0.6
   before=$(voluntary_switches)
   sleep 1
@@ -137,9 +140,9 @@ case_utf8_owner() {
   PANE_LANG=C.UTF-8 start_lock --sound off
   wait_for_prompt
   expect_notice 'Café ♥'
-  press -t "$PANE" Escape
+  press Escape
   kill -TERM "$PID"
-  exit_status >/dev/null
+  wait_for_end
   start_lock --sound off  # LANG=C: ASCII only
   wait_for_prompt
   expect_notice 'Caf? ?'

@@ -4,38 +4,38 @@
 case_first_run() {
   # An empty password is refused at once, before it is asked for again.
   start_lock --sound off
-  wait_for 'screen | grep -q "New lock password: "' "the first-run question"
+  wait_for "the first-run question" on_screen "New lock password: "
   press Enter
-  [[ $(exit_status) == 2 ]] || fail "an empty first password gave status $(cat "$RUN/status")"
+  expect_status 2 "an empty first password"
   grep -q "^sentrik: an empty password is refused: Enter alone would unlock; nothing was changed" "$RUN/raw" ||
     fail "no refusal of the empty password"
-  ! screen | grep -q "Type it again" || fail "the empty password was asked for twice"
+  ! on_screen "Type it again" || fail "the empty password was asked for twice"
   [[ ! -e $CONF ]] || fail "an empty password made a settings file"
 
   # A password that must be quoted is kept only once the owner said yes.
   start_lock --sound off
-  wait_for 'screen | grep -q "New lock password: "' "the first-run question"
+  wait_for "the first-run question" on_screen "New lock password: "
   type_text "a,b"
   press Enter
-  wait_for 'screen | grep -q "Type it again: "' "the second question"
+  wait_for "the second question" on_screen "Type it again: "
   type_text "a,b"
   press Enter
-  wait_for 'screen | grep -qF "Keep this password? [y/N]"' "the question whether to keep it"
-  screen | grep -q 'must be typed between double quotes' || fail "no hint about the quotes"
+  wait_for "the question whether to keep it" on_screen_text "Keep this password? [y/N]"
+  on_screen 'must be typed between double quotes' || fail "no hint about the quotes"
   type_text "n"
   press Enter
-  wait_for '[[ $(screen | grep -c "New lock password: ") == 2 ]]' "the first question again"
+  wait_for "the first question again" on_screen_times 2 "New lock password: "
   [[ ! -e $CONF ]] || fail "a password that was not kept made a settings file"
   type_text "$PASSWORD"
   press Enter
-  wait_for '[[ $(screen | grep -c "Type it again: ") == 2 ]]' "the second question again"
+  wait_for "the second question again" on_screen_times 2 "Type it again: "
   type_text "$PASSWORD"
   press Enter
   wait_for_prompt
   expect_notice "$(id -un)"
   type_text "$PASSWORD"
   press Enter
-  [[ $(exit_status) == 0 ]] || fail "the first run ended with $(cat "$RUN/status")"
+  expect_status 0 "the first run"
   [[ $(stat -c %a "$CONF") == 600 ]] || fail "the new settings file has mode $(stat -c %a "$CONF")"
   grep -q '^password = \$argon2id\$' "$CONF" || fail "no hash in the new settings file"
   expect_no_secret
@@ -45,15 +45,15 @@ case_first_run() {
   RUN=$WORK/mismatch
   PANE=e2e:$("${T[@]}" new-window -d -P -F '#{window_index}' \
     "$(printf '%q ' "$SENTRIK" --config "$CONF" --set-password); echo \$? > $(printf %q "$WORK/mismatch-status"); sleep 100")
-  wait_for 'screen | grep -q "New lock password: "' "the question"
+  wait_for "the question" on_screen "New lock password: "
   type_text "first"
   press Enter
-  wait_for 'screen | grep -q "Type it again: "' "the second question"
+  wait_for "the second question" on_screen "Type it again: "
   type_text "second"
   press Enter
-  wait_for "[ -s $WORK/mismatch-status ]" "the refusal"
+  wait_for "the refusal" test -s "$WORK/mismatch-status"
   [[ $(cat "$WORK/mismatch-status") == 2 ]] || fail "differing passwords gave $(cat "$WORK/mismatch-status")"
-  screen | grep -q "the two passwords differ" || fail "no message for differing passwords"
+  on_screen "the two passwords differ" || fail "no message for differing passwords"
   [[ $(cat "$CONF") == "$saved" ]] || fail "differing passwords changed the settings file"
 
   # Only the owner of the terminal chooses the first password there.
@@ -61,7 +61,7 @@ case_first_run() {
     CONF=$WORK/theirs.conf HOLD_START=1 start_lock --sound off
     chown 65534 "$("${T[@]}" display -p -t "$PANE" '#{pane_tty}')"
     go
-    [[ $(exit_status) == 2 ]] || fail "another user's terminal: status $(cat "$RUN/status")"
+    expect_status 2 "another user's terminal"
     grep -q "there is no settings file $WORK/theirs.conf" "$RUN/raw" || fail "another user's terminal: no refusal"
     [[ ! -e $WORK/theirs.conf ]] || fail "a password was chosen on another user's terminal"
   else
@@ -78,8 +78,8 @@ case_refusals() {
     local name=$1 message=$2
     shift 2
     start_lock "$@"
-    [[ $(exit_status) == 2 ]] || fail "$name: status $(cat "$RUN/status")"
-    wait_for 'screen | grep -q AFTER-LOCK' "$name: the shell to go on"
+    expect_status 2 "$name"
+    wait_for_shell
     grep -qF -- "$message" "$RUN/raw" && grep -q "^sentrik: " "$RUN/raw" || fail "$name: no message '$message'"
     ! grep -q $'\x1b' "$RUN/raw" || fail "$name: the terminal was written to: $(od -c "$RUN/raw" | head -5)"
     cmp -s "$RUN/stty.before" "$RUN/stty.after" || fail "$name: the line settings changed"

@@ -4,23 +4,22 @@
 
 case_signals_restore() {
   make_settings
-  local signal expected
+  local signal
   # Every signal that ends the lock gives the terminal back first.
   for signal in TERM HUP USR1 USR2 ALRM PIPE; do
     start_lock --sound off
     wait_for_prompt
     type_text "${PASSWORD:0:3}"
-    wait_for '[[ $(cursor) == 13,5 ]]' "the typed keys"
+    wait_for "the typed keys" cursor_after "${PASSWORD:0:3}"
     kill -s "$signal" "$PID"
-    expected=$((128 + $(kill -l "$signal")))
-    [[ $(exit_status) == "$expected" ]] || fail "SIG$signal gave status $(cat "$RUN/status")"
+    expect_status $((128 + $(kill -l "$signal"))) "SIG$signal"
     expect_terminal_as_before
   done
   # The terminal going away ends the lock too, instead of leaving it spinning.
   start_lock --sound off
   wait_for_prompt
   "${T[@]}" kill-window -t "$PANE"
-  wait_for "! kill -0 $PID 2>/dev/null" "the lock to end with its terminal" 5
+  wait_for -t 5 "the lock to end with its terminal" ! running "$PID"
   # Ctrl+C and friends arrive as signals too when sent to the process.
   start_lock --sound off
   wait_for_prompt
@@ -36,7 +35,7 @@ case_signals_restore() {
   [[ $(awk '{print $3}' /proc/"$PID"/stat) != T ]] || fail "a signal the lock ignores stopped it"
   type_text "$PASSWORD"
   press Enter
-  [[ $(exit_status) == 0 ]] || fail "status $(cat "$RUN/status") after ignored signals"
+  expect_status 0 "the password after ignored signals"
 }
 
 # A signal ends the run even while a password is being checked: the check
@@ -51,14 +50,14 @@ case_signal_during_check() {
   type_text "$WRONG"
   local before=${EPOCHREALTIME/./}
   press Enter
-  wait_for '[[ $(cursor) == 13,2 ]]' "the next notice screen after a slow check" 60
+  wait_for -t 60 "the next notice screen after a slow check" cursor_after ""
   local check_ms=$(((${EPOCHREALTIME/./} - before) / 1000))
   type_text "$WRONG"
   press Enter
   sleep 0.2
   before=${EPOCHREALTIME/./}
   kill -s TERM "$PID"
-  [[ $(exit_status 60) == 143 ]] || fail "SIGTERM during a check gave status $(cat "$RUN/status")"
+  expect_status -t 60 143 "SIGTERM during a check"
   local answer_ms=$((($(cat "$RUN/ended") - before) / 1000))
   echo "one check takes $check_ms ms; SIGTERM during one was answered after $answer_ms ms"
   ((answer_ms * 3 < check_ms)) || fail "SIGTERM waited for the check: $answer_ms ms against $check_ms ms"
@@ -79,9 +78,9 @@ case_stop_and_continue() {
   sleep 0.2
   type_text "$PASSWORD"
   keep_screen
-  [[ $(row 14) == "$(pad "")" ]] || fail "the entry is visible after a stop: '$(row 14)'"
+  [[ $(row "$ENTRY_ROW") == "$(pad "")" ]] || fail "the entry is visible after a stop: '$(row "$ENTRY_ROW")'"
   press Enter
-  [[ $(exit_status) == 0 ]] || fail "the password after a stop gave status $(cat "$RUN/status")"
+  expect_status 0 "the password after a stop"
   expect_terminal_as_before
   expect_no_secret
 
@@ -90,22 +89,22 @@ case_stop_and_continue() {
   mkdir -p "$RUN"
   PANE=e2e:$("${T[@]}" new-window -d -P -F '#{window_index}' "env PS1='$ ' bash --norc --noprofile -i")
   "${T[@]}" pipe-pane -t "$PANE" "cat >> $(printf %q "$RUN/raw")"
-  wait_for 'screen | grep -q "^\$"' "the shell"
+  wait_for "the shell" on_screen '^\$ '
   type_text "$(printf '%q ' "$SENTRIK" --config "$WORK/new.conf" --set-password)"
   press Enter
-  wait_for 'screen | grep -q "New lock password: "' "the question"
+  wait_for "the question" on_screen "New lock password: "
   type_text "QZQ"
   press C-z
-  wait_for 'screen | grep -q Stopped' "the stop"
+  wait_for "the stop" on_screen Stopped
   type_text "fg"
   press Enter
-  wait_for '[[ $(screen | grep -c "New lock password: ") == 2 ]]' "the question asked again"
+  wait_for "the question asked again" on_screen_times 2 "New lock password: "
   type_text "$PASSWORD"
   press Enter
-  wait_for 'screen | grep -q "Type it again: "' "the second question"
+  wait_for "the second question" on_screen "Type it again: "
   type_text "$PASSWORD"
   press Enter
-  wait_for 'screen | grep -q "the lock password is set"' "the password to be set"
+  wait_for "the password to be set" on_screen "the lock password is set"
   keep_screen
   "${T[@]}" capture-pane -p -S - -t "$PANE" >> "$WORK/all-screens"
   grep -q '^password = \$argon2id\$' "$WORK/new.conf" || fail "no hash after Ctrl+Z and fg"
