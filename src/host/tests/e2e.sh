@@ -31,7 +31,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Ends the case. So that it does, it is never called inside $( ) or a pipe,
+# Ends the shell it runs in: the case, or the row's subshell under run_rows.
+# So that it ends the right one, it is never called inside $( ) or a pipe,
 # and neither is anything that waits.
 fail() {
   echo "FAIL [$CASE]: $*" >&2
@@ -39,12 +40,53 @@ fail() {
     echo "--- the screen:" >&2
     "${T[@]}" capture-pane -p -t "$PANE" >&2 || true
   fi
+  [[ -z "${ROW_NOTE:-}" ]] || echo "$*" > "$ROW_NOTE"
   exit 1
+}
+
+# FUNCTION ROW...: each ROW is the fields of one row, split at "|", the first
+# its name; FUNCTION is called with them in a subshell of its own, so that a
+# failing check or wait ends that row only. Each row's result is reported;
+# the case goes on, and fails at its end if any row failed.
+FAILED_ROWS=()
+ROWS=0
+run_rows() {
+  local function=$1 row fields status
+  shift
+  server_up
+  for row in "$@"; do
+    [[ $row != *$'\n'* ]] || fail "a row of $function holds a line break: '$row'"
+    IFS='|' read -ra fields <<< "$row"
+    ROWS=$((ROWS + 1))
+    set +e
+    (
+      set -e
+      CASE="$CASE: ${fields[0]}"
+      ROW=$ROWS
+      ROW_NOTE=$WORK/row$ROWS.failed
+      "$function" "${fields[@]}"
+    )
+    status=$?
+    set -e
+    if ((status == 0)); then
+      echo "ok [$CASE: ${fields[0]}]"
+    else
+      [[ -e $WORK/row$ROWS.failed ]] ||
+        echo "FAIL [$CASE: ${fields[0]}]: ended with status $status outside a check" >&2
+      FAILED_ROWS+=("${fields[0]}")
+    fi
+  done
 }
 
 make_settings() {
   printf '%s\n' "$PASSWORD" | "$SENTRIK" --config "$CONF" --set-password 2>/dev/null
   "$SENTRIK" --config "$CONF" --set-owner "${1:-Test Owner}" 2>/dev/null
+}
+
+server_up() {  # the tmux server, with a first window that runs nothing
+  [[ -z "${SERVER_UP:-}" ]] || return 0
+  "${T[@]}" new-session -d -s e2e -x 80 -y 25 "exec sleep 1000"
+  SERVER_UP=1
 }
 
 # Starts `sentrik --config CONF ARGS...` in a new pane of SIZE (default
@@ -56,7 +98,7 @@ make_settings() {
 # and the bytes are typed then, while the terminal is still the shell's.
 start_lock() {
   local size=${SIZE:-80x25}
-  RUN=$WORK/run$((++RUNS))
+  RUN=$WORK/run${ROW:+$ROW.}$((++RUNS))
   mkdir -p "$RUN"
   {
     echo 'cd "$1"; shift'
@@ -222,4 +264,8 @@ source "$CASE_FILE"
 declare -F "case_$CASE" > /dev/null || { echo "no case_$CASE in $CASE_FILE" >&2; exit 2; }
 RUNS=0
 "case_$CASE"
+if ((${#FAILED_ROWS[@]} > 0)); then
+  IFS=,
+  PANE='' fail "${#FAILED_ROWS[@]} of $ROWS rows failed:${FAILED_ROWS[*]/#/ }"
+fi
 echo "ok [$CASE]"

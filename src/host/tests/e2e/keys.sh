@@ -25,66 +25,53 @@ case_break_keys() {
   expect_terminal_as_before
 }
 
-# Keys as terminals send them, each row a lock of its own: when the bytes
-# are typed (at the prompt, or ahead: before the lock takes the terminal),
-# the password, the bytes in hex ("-" a pause longer than the escape delay),
-# and what follows: "unlocked" (status 0), or "refused" (the entry did not
-# match: the beep's BEL, a fresh notice screen, the lock still running).
+# Keys as terminals send them, each row a lock of its own: what the row
+# shows, when the bytes are typed (at the prompt, or ahead: before the lock
+# takes the terminal), the password, the bytes in hex ("-" a pause longer
+# than the escape delay), and what follows: "unlocked" (status 0), or
+# "refused" (the entry did not match: the beep's BEL, a fresh notice
+# screen, the lock still running).
+case_typed_keys() {
+  run_rows typed_keys_row \
+    "Alt+x does nothing|prompt|x|61 62 1b 78 0d|refused" \
+    "Esc alone empties the line|prompt|x|61 62 1b - 78 0d|unlocked" \
+    "F13 (Shift+F3 on some terminals) is swallowed whole|prompt|[25~|61 62 1b 5b 32 35 7e 0d|refused" \
+    "a key no terminal has is swallowed whole|prompt|[99~|61 62 1b 5b 39 39 7e 0d|refused" \
+    "a CSI u key is swallowed whole|prompt|[97;5u|61 62 1b 5b 39 37 3b 35 75 0d|refused" \
+    "focus-in is swallowed whole|prompt|[I|61 62 1b 5b 49 0d|refused" \
+    "keypad Enter ends the line|prompt|ab|61 62 1b 4f 4d|unlocked" \
+    "keypad digits, point and operators are their characters|prompt|1+5.9*-/0=|1b 4f 71 1b 4f 6b 1b 4f 75 1b 4f 6e 1b 4f 79 1b 4f 6a 1b 4f 6d 1b 4f 6f 1b 4f 70 1b 4f 58 1b 4f 4d|unlocked" \
+    "Left (CSI D) erases|prompt|ab|61 62 63 1b 5b 44 0d|unlocked" \
+    "Enter typed before the lock took the terminal ends the line|ahead|ab|61 62 0d|unlocked"
+}
+
 ended_or_at_prompt() { [[ -e $RUN/status ]] || at_prompt; }
 
-case_typed_keys() {
-  local rows=(
-    "prompt|x|61 62 1b 78 0d|refused|Alt+x does nothing"
-    "prompt|x|61 62 1b - 78 0d|unlocked|Esc alone empties the line"
-    "prompt|[25~|61 62 1b 5b 32 35 7e 0d|refused|F13 (Shift+F3 on some terminals) is swallowed whole"
-    "prompt|[99~|61 62 1b 5b 39 39 7e 0d|refused|a key no terminal has is swallowed whole"
-    "prompt|[97;5u|61 62 1b 5b 39 37 3b 35 75 0d|refused|a CSI u key is swallowed whole"
-    "prompt|[I|61 62 1b 5b 49 0d|refused|focus-in is swallowed whole"
-    "prompt|ab|61 62 1b 4f 4d|unlocked|keypad Enter ends the line"
-    "prompt|1+5.9*-/0=|1b 4f 71 1b 4f 6b 1b 4f 75 1b 4f 6e 1b 4f 79 1b 4f 6a 1b 4f 6d 1b 4f 6f 1b 4f 70 1b 4f 58 1b 4f 4d|unlocked|keypad digits, point and operators are their characters"
-    "prompt|ab|61 62 63 1b 5b 44 0d|unlocked|Left (CSI D) erases"
-    "ahead|ab|61 62 0d|unlocked|Enter typed before the lock took the terminal ends the line"
-  )
-  # One server holds the rows' windows: each row runs in a subshell.
-  "${T[@]}" new-session -d -s e2e -x 80 -y 25 "exec sleep 1000"
-  SERVER_UP=1
-  local row when password bytes expect what status failed=0
-  for row in "${rows[@]}"; do
-    IFS='|' read -r when password bytes expect what <<< "$row"
-    set +e
-    (
-      set -e
-      CASE="$CASE: $what"
-      CONF=$WORK/typed$RUNS.conf
-      PASSWORD=$password make_settings
-      if [[ $when == ahead ]]; then
-        TYPED_AHEAD=$bytes start_lock --sound bell
-      else
-        start_lock --sound bell
-        wait_for_prompt
-        local burst bursts
-        IFS=- read -ra bursts <<< "$bytes"
-        for burst in "${bursts[@]}"; do
-          # shellcheck disable=SC2086
-          press -H $burst
-          sleep 0.2
-        done
-      fi
-      if [[ $expect == unlocked ]]; then
-        expect_status 0 "the entry, expected to unlock,"
-      else
-        # A matching entry beeps too, and then ends the run.
-        wait_for "the beep that ends the entry" grep -q $'\a' "$RUN/raw"
-        wait_for "what follows the beep" ended_or_at_prompt
-        [[ ! -e $RUN/status ]] || fail "status $(cat "$RUN/status"): the entry matched"
-        expect_notice
-        kill -TERM "$PID"
-      fi
-    )
-    status=$?
-    set -e
-    RUNS=$((RUNS + 1))  # the row's start_lock counted in its subshell
-    if ((status == 0)); then echo "ok: $what"; else failed=1; fi
-  done
-  ((failed == 0)) || fail "rows above failed"
+typed_keys_row() {  # WHAT WHEN PASSWORD BYTES EXPECT
+  local when=$2 bytes=$4 expect=$5
+  CONF=$WORK/typed$ROW.conf
+  PASSWORD=$3 make_settings
+  if [[ $when == ahead ]]; then
+    TYPED_AHEAD=$bytes start_lock --sound bell
+  else
+    start_lock --sound bell
+    wait_for_prompt
+    local burst bursts
+    IFS=- read -ra bursts <<< "$bytes"
+    for burst in "${bursts[@]}"; do
+      # shellcheck disable=SC2086
+      press -H $burst
+      sleep 0.2
+    done
+  fi
+  if [[ $expect == unlocked ]]; then
+    expect_status 0 "the entry, expected to unlock,"
+  else
+    # A matching entry beeps too, and then ends the run.
+    wait_for "the beep that ends the entry" grep -q $'\a' "$RUN/raw"
+    wait_for "what follows the beep" ended_or_at_prompt
+    [[ ! -e $RUN/status ]] || fail "status $(cat "$RUN/status"): the entry matched"
+    expect_notice
+    kill -TERM "$PID"
+  fi
 }

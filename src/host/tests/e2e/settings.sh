@@ -69,90 +69,96 @@ case_first_run() {
   fi
 }
 
-# Each refusal: status 2, its message, and not one escape sequence written.
+# Each refusal: status 2, its message, not one escape sequence written, and
+# nothing changed: not the line settings, not the settings file, not the
+# other files given.
 case_refusals() {
   make_settings
-  local good=$WORK/good.conf
-  cp "$CONF" "$good"
-  refused_in_terminal() {  # NAME MESSAGE [SIZE] -- ARGS
-    local name=$1 message=$2
-    shift 2
-    start_lock "$@"
-    expect_status 2 "$name"
-    wait_for_shell
-    grep -qF -- "$message" "$RUN/raw" && grep -q "^sentrik: " "$RUN/raw" || fail "$name: no message '$message'"
-    ! grep -q $'\x1b' "$RUN/raw" || fail "$name: the terminal was written to: $(od -c "$RUN/raw" | head -5)"
-    cmp -s "$RUN/stty.before" "$RUN/stty.after" || fail "$name: the line settings changed"
-  }
-
-  printf 'owner = A\nthis is not a setting\n' > "$CONF"
-  chmod 600 "$CONF"
-  refused_in_terminal "malformed" "the settings file $CONF is malformed on line 2"
-
-  printf 'owner = A\npassword = hunter2\n' > "$CONF"
-  refused_in_terminal "clear password" "is not an Argon2id hash string"
-
-  printf 'owner = %s\n' "$(printf '%056d' 0)" > "$CONF"
-  cat "$good" | grep password >> "$CONF"
-  refused_in_terminal "long owner" "56 characters long"
-
-  cp "$good" "$CONF"
-  chmod 666 "$CONF"
-  refused_in_terminal "unsafe mode" "fix it with: chmod 600 $CONF"
-  chmod 600 "$CONF"
-
-  refused_in_terminal "sound" "--sound console: the terminal is not a Linux virtual console" --sound console
-  refused_in_terminal "usage" "unknown argument '--lock-now'" --lock-now
-
-  # A file that exists but sets no password is no first run.
-  printf '# Sentrik settings\n' > "$CONF"
-  refused_in_terminal "only a comment" "the settings file $CONF sets no password; choose the lock password with: sentrik --config $CONF --set-password"
-  [[ $(cat "$CONF") == "# Sentrik settings" ]] || fail "only a comment: the file was changed"
-
-  # A hash whose cost was edited by hand would make every check endless.
-  local hash
-  hash=$(grep '^password = ' "$good")
-  { echo "${hash/t=2,/t=4294967295,}"; } > "$CONF"
-  refused_in_terminal "endless passes" "t=4294967295 passes; at most 10 are allowed"
-  { echo "${hash/m=65536,/m=2147483647,}"; } > "$CONF"
-  refused_in_terminal "huge memory" "m=2147483647 KiB of memory"
-
-  printf 'owner = A\n# two\n\npass\0word = x\n' > "$CONF"
-  refused_in_terminal "NUL byte" "is malformed on line 4: it holds a NUL byte"
-
-  # The recording never overwrites the settings, nor any file but a recording.
-  cp "$good" "$CONF"
-  refused_in_terminal "sound file is the settings" "--sound-file $CONF is the settings file" --sound off --sound-file "$CONF"
-  cmp -s "$CONF" "$good" || fail "the settings file was changed by --sound-file"
+  local good hash
+  good=$(cat "$CONF")  # as text for printf %b, so that a row stays one line
+  good=${good//\\/\\\\}
+  good=${good//$'\n'/'\n'}
+  hash=$(grep '^password = ' "$CONF")
   echo "my notes" > "$WORK/notes.wav"
-  refused_in_terminal "sound file is another file" "$WORK/notes.wav exists and is not a recording made by sentrik" --sound off --sound-file "$WORK/notes.wav"
-  [[ $(cat "$WORK/notes.wav") == "my notes" ]] || fail "another file was overwritten by --sound-file"
-
-  LOCK_ENV="SENTRIK_CONFIG=" NO_CONFIG=1 refused_in_terminal "empty SENTRIK_CONFIG" "SENTRIK_CONFIG is set but empty"
   mkdir -p "$WORK/folder.conf"
-  LOCK_ENV="SENTRIK_CONFIG=$WORK/folder.conf" NO_CONFIG=1 refused_in_terminal "SENTRIK_CONFIG a folder" "is not a regular file; point SENTRIK_CONFIG at a settings file"
-
-  SIZE=79x25 refused_in_terminal "narrow" "the terminal is 79 x 25; the lock needs at least 80 x 24"
-  SIZE=80x23 refused_in_terminal "short" "the terminal is 80 x 23; the lock needs at least 80 x 24"
-
-  # Without a terminal.
-  local out
-  out=$("$SENTRIK" --config "$CONF" < /dev/null 2>&1 >/dev/null) && fail "no terminal: status 0"
-  [[ $out == "sentrik: standard input is not a terminal; there is nothing to lock" ]] ||
-    fail "no terminal: '$out'"
   printf 'owner = A\n' > "$WORK/nopass.conf"
   chmod 600 "$WORK/nopass.conf"
-  local status=0
-  out=$("$SENTRIK" --config "$WORK/nopass.conf" < /dev/null 2>&1) || status=$?
-  [[ $status == 2 && $out == *"sets no password; choose the lock password with: sentrik --config $WORK/nopass.conf --set-password" ]] ||
-    fail "no password: status $status, '$out'"
-  status=0
-  out=$("$SENTRIK" --config "$WORK/missing.conf" < /dev/null 2>&1) || status=$?
-  [[ $status == 2 && $out == *"there is no settings file $WORK/missing.conf; choose the lock password with: sentrik --config $WORK/missing.conf --set-password" ]] ||
-    fail "missing file: status $status, '$out'"
-  status=0
-  out=$(printf '"quoted\n' | "$SENTRIK" --config "$WORK/nopass.conf" --set-password 2>&1) || status=$?
-  [[ $status == 2 && $out == *"could never unlock: it starts with a double quote"* ]] ||
-    fail "unmatchable password: status $status, '$out'"
-  [[ $(cat "$WORK/nopass.conf") == "owner = A" ]] || fail "a refused password changed the file"
+  # Each row: its name, the settings file's mode and text (printf %b), the
+  # terminal's size (80x25 if empty), where the program is told of the
+  # settings (--config CONF if empty, else SENTRIK_CONFIG=...), the message,
+  # and the arguments after the settings.
+  run_rows refused_in_terminal \
+    "malformed|600|owner = A\nthis is not a setting\n|||the settings file $CONF is malformed on line 2" \
+    "clear password|600|owner = A\npassword = hunter2\n|||is not an Argon2id hash string" \
+    "long owner|600|owner = $(printf '%056d' 0)\n$hash\n|||56 characters long" \
+    "unsafe mode|666|$good\n|||fix it with: chmod 600 $CONF" \
+    "sound|600|$good\n|||--sound console: the terminal is not a Linux virtual console|--sound|console" \
+    "usage|600|$good\n|||unknown argument '--lock-now'|--lock-now" \
+    "only a comment|600|# Sentrik settings\n|||the settings file $CONF sets no password; choose the lock password with: sentrik --config $CONF --set-password" \
+    "endless passes|600|${hash/t=2,/t=4294967295,}\n|||t=4294967295 passes; at most 10 are allowed" \
+    "huge memory|600|${hash/m=65536,/m=2147483647,}\n|||m=2147483647 KiB of memory" \
+    "NUL byte|600|owner = A\n# two\n\npass\0word = x\n|||is malformed on line 4: it holds a NUL byte" \
+    "sound file is the settings|600|$good\n|||--sound-file $CONF is the settings file|--sound|off|--sound-file|$CONF" \
+    "sound file is another file|600|$good\n|||$WORK/notes.wav exists and is not a recording made by sentrik|--sound|off|--sound-file|$WORK/notes.wav" \
+    "empty SENTRIK_CONFIG|600|$good\n||SENTRIK_CONFIG=|SENTRIK_CONFIG is set but empty" \
+    "SENTRIK_CONFIG a folder|600|$good\n||SENTRIK_CONFIG=$WORK/folder.conf|is not a regular file; point SENTRIK_CONFIG at a settings file" \
+    "narrow|600|$good\n|79x25||the terminal is 79 x 25; the lock needs at least 80 x 24" \
+    "short|600|$good\n|80x23||the terminal is 80 x 23; the lock needs at least 80 x 24"
+
+  # Without a terminal. Each row: its name, the input (none if empty), the
+  # settings file, the output expected (a pattern), and more arguments.
+  printf '%b\n' "$good" > "$CONF"
+  run_rows refused_without_terminal \
+    "no terminal||$CONF|sentrik: standard input is not a terminal; there is nothing to lock" \
+    "no password||$WORK/nopass.conf|*sets no password; choose the lock password with: sentrik --config $WORK/nopass.conf --set-password" \
+    "missing file||$WORK/missing.conf|*there is no settings file $WORK/missing.conf; choose the lock password with: sentrik --config $WORK/missing.conf --set-password" \
+    "unmatchable password|\"quoted\n|$WORK/nopass.conf|*could never unlock: it starts with a double quote*|--set-password"
+}
+
+given_files() {  # the mode and checksum of every file a refusal must leave alone
+  local file
+  for file in "$CONF" "$WORK/notes.wav" "$WORK/nopass.conf" "$WORK/missing.conf"; do
+    if [[ -e $file ]]; then
+      echo "$file: $(stat -c %a "$file") $(cksum < "$file")"
+    else
+      echo "$file: none"
+    fi
+  done
+}
+
+expect_given_files() {  # BEFORE: as given_files printed before the refusal
+  local after
+  after=$(given_files)
+  [[ $after == "$1" ]] || fail "a file was changed: $(diff <(echo "$1") <(echo "$after") | grep '^>' | cut -c3-)"
+}
+
+refused_in_terminal() {  # NAME MODE TEXT SIZE CONFIG MESSAGE [ARGS...]
+  local mode=$2 text=$3 size=$4 config=$5 message=$6
+  shift 6
+  printf '%b' "$text" > "$CONF"
+  chmod "$mode" "$CONF"
+  local before
+  before=$(given_files)
+  SIZE=$size LOCK_ENV=$config NO_CONFIG=${config:+1} start_lock "$@"
+  expect_status 2 "the refusal"
+  wait_for_shell
+  grep -qF -- "$message" "$RUN/raw" && grep -q "^sentrik: " "$RUN/raw" || fail "no message '$message'"
+  ! grep -q $'\x1b' "$RUN/raw" || fail "the terminal was written to: $(od -c "$RUN/raw" | head -5)"
+  cmp -s "$RUN/stty.before" "$RUN/stty.after" || fail "the line settings changed"
+  expect_given_files "$before"
+}
+
+refused_without_terminal() {  # NAME INPUT SETTINGS OUTPUT [ARGS...]
+  local input=$2 settings=$3 pattern=$4
+  shift 4
+  local before status=0 out
+  before=$(given_files)
+  if [[ -n $input ]]; then
+    out=$(printf '%b' "$input" | "$SENTRIK" --config "$settings" "$@" 2>&1) || status=$?
+  else
+    out=$("$SENTRIK" --config "$settings" "$@" < /dev/null 2>&1) || status=$?
+  fi
+  # shellcheck disable=SC2053  # the expected output is a pattern
+  [[ $status == 2 && $out == $pattern ]] || fail "status $status, '$out'"
+  expect_given_files "$before"
 }

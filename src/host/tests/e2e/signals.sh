@@ -4,17 +4,8 @@
 
 case_signals_restore() {
   make_settings
-  local signal
   # Every signal that ends the lock gives the terminal back first.
-  for signal in TERM HUP USR1 USR2 ALRM PIPE; do
-    start_lock --sound off
-    wait_for_prompt
-    type_text "${PASSWORD:0:3}"
-    wait_for "the typed keys" cursor_after "${PASSWORD:0:3}"
-    kill -s "$signal" "$PID"
-    expect_status $((128 + $(kill -l "$signal"))) "SIG$signal"
-    expect_terminal_as_before
-  done
+  run_rows ending_signal_row TERM HUP USR1 USR2 ALRM PIPE
   # The terminal going away ends the lock too, instead of leaving it spinning.
   start_lock --sound off
   wait_for_prompt
@@ -36,6 +27,16 @@ case_signals_restore() {
   type_text "$PASSWORD"
   press Enter
   expect_status 0 "the password after ignored signals"
+}
+
+ending_signal_row() {  # SIGNAL, sent with the entry half typed
+  start_lock --sound off
+  wait_for_prompt
+  type_text "${PASSWORD:0:3}"
+  wait_for "the typed keys" cursor_after "${PASSWORD:0:3}"
+  kill -s "$1" "$PID"
+  expect_status $((128 + $(kill -l "$1"))) "SIG$1"
+  expect_terminal_as_before
 }
 
 # A signal ends the run even while a password is being checked: the check
