@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced by e2e.sh; sets its variables
 # Keys: the ones that break or stop other programs, random bytes, and keys
 # as terminals send them.
 

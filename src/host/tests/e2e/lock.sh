@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced by e2e.sh; sets its variables
 # The lock at work: the notice screen, wrong and right passwords, the
 # beeps, the alarm, a resize, the owner label, and idling without wake-ups.
 
@@ -60,7 +61,8 @@ case_five_wrong_alarm() {
   # A key typed during the alarm waits unread; the waits for the tones must
   # still sleep, not spin on it.
   type_text "x"
-  local cpu_before=$(cpu_ticks)
+  local cpu_before
+  cpu_before=$(cpu_ticks)
   sleep 2
   local cpu=$(($(cpu_ticks) - cpu_before))
   echo "a key typed during the alarm: $cpu clock ticks of CPU in 2 s"

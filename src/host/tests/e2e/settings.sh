@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced by e2e.sh; sets its variables
 # The settings: the first run, which chooses the password at the lock, and
 # every refusal to start.
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced by e2e.sh; sets its variables
 # Signals and job control: the ones that end the lock give the terminal
 # back first, the ones it ignores, a signal during a costly check, and a
 # stop from outside.

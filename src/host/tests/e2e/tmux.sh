@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced by e2e.sh; sets its variables
 # As tmux's lock: the README's lock-command line, run by a tmux of its own.
 
 new_lock_since() { local pid; pid=$(lock_pid); [[ $pid =~ ^[0-9]+$ && $pid != "$1" ]]; }  # PID
