@@ -27,6 +27,9 @@ WRONG='ZQ&%^~'
 cleanup() {
   "${T[@]}" kill-server 2>/dev/null || true
   tmux -L "$SOCKET-inner" kill-server 2>/dev/null || true
+  # tmux leaves the socket file of a server it killed.
+  local sockets=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
+  rm -f "$sockets/$SOCKET" "$sockets/$SOCKET-inner"
   rm -rf "$WORK"
 }
 trap cleanup EXIT
