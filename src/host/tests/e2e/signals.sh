@@ -1,0 +1,114 @@
+# shellcheck shell=bash disable=SC2034  # sourced by e2e.sh; sets its variables
+# Signals and job control: the ones that end the lock give the terminal
+# back first, the ones it ignores, a signal during a costly check, and a
+# stop from outside.
+
+case_signals_restore() {
+  make_settings
+  # Every signal that ends the lock gives the terminal back first.
+  run_rows ending_signal_row TERM HUP USR1 USR2 ALRM PIPE
+  # The terminal going away ends the lock too, instead of leaving it spinning.
+  start_lock --sound off
+  wait_for_prompt
+  "${T[@]}" kill-window -t "$PANE"
+  wait_for -t 5 "the lock to end with its terminal" ! running "$PID"
+  # Ctrl+C and friends arrive as signals too when sent to the process.
+  start_lock --sound off
+  wait_for_prompt
+  kill -s INT "$PID"
+  kill -s QUIT "$PID"
+  kill -s TSTP "$PID"
+  # A read or a mode change from the background would stop the lock behind
+  # the shell: these are ignored too.
+  kill -s TTIN "$PID"
+  kill -s TTOU "$PID"
+  sleep 0.3
+  [[ ! -e $RUN/status ]] || fail "a signal the lock ignores ended it"
+  [[ $(awk '{print $3}' /proc/"$PID"/stat) != T ]] || fail "a signal the lock ignores stopped it"
+  type_text "$PASSWORD"
+  press Enter
+  expect_status 0 "the password after ignored signals"
+}
+
+ending_signal_row() {  # SIGNAL, sent with the entry half typed
+  start_lock --sound off
+  wait_for_prompt
+  type_text "${PASSWORD:0:3}"
+  wait_for "the typed keys" cursor_after "${PASSWORD:0:3}"
+  kill -s "$1" "$PID"
+  expect_status $((128 + $(kill -l "$1"))) "SIG$1"
+  expect_terminal_as_before
+}
+
+# A signal ends the run even while a password is being checked: the check
+# of a costly (but allowed) hash takes seconds; the signal is answered at once.
+case_signal_during_check() {
+  make_settings
+  local hash
+  hash=$(grep '^password = ' "$CONF")
+  echo "${hash/m=65536,t=2,/m=262144,t=10,}" > "$CONF"
+  start_lock --sound off
+  wait_for_prompt 20
+  type_text "$WRONG"
+  local before=${EPOCHREALTIME/./}
+  press Enter
+  wait_for -t 60 "the next notice screen after a slow check" cursor_after ""
+  local check_ms=$(((${EPOCHREALTIME/./} - before) / 1000))
+  type_text "$WRONG"
+  press Enter
+  sleep 0.2
+  before=${EPOCHREALTIME/./}
+  kill -s TERM "$PID"
+  expect_status -t 60 143 "SIGTERM during a check"
+  local answer_ms=$((($(cat "$RUN/ended") - before) / 1000))
+  echo "one check takes $check_ms ms; SIGTERM during one was answered after $answer_ms ms"
+  ((answer_ms * 3 < check_ms)) || fail "SIGTERM waited for the check: $answer_ms ms against $check_ms ms"
+  expect_terminal_as_before
+}
+
+# Stopped from outside and continued, whatever the shell did to the
+# terminal meanwhile: echo stays off, for the lock and for --set-password.
+case_stop_and_continue() {
+  make_settings
+  start_lock --sound off
+  wait_for_prompt
+  local tty
+  tty=$("${T[@]}" display -p -t "$PANE" '#{pane_tty}')
+  kill -s STOP "$PID"
+  stty -F "$tty" sane
+  kill -s CONT "$PID"
+  sleep 0.2
+  type_text "$PASSWORD"
+  keep_screen
+  [[ $(row "$ENTRY_ROW") == "$(pad "")" ]] || fail "the entry is visible after a stop: '$(row "$ENTRY_ROW")'"
+  press Enter
+  expect_status 0 "the password after a stop"
+  expect_terminal_as_before
+  expect_no_secret
+
+  # Ctrl+Z and fg in an interactive shell while the new password is asked.
+  RUN=$WORK/interactive
+  mkdir -p "$RUN"
+  PANE=e2e:$("${T[@]}" new-window -d -P -F '#{window_index}' "env PS1='$ ' bash --norc --noprofile -i")
+  "${T[@]}" pipe-pane -t "$PANE" "cat >> $(printf %q "$RUN/raw")"
+  wait_for "the shell" on_screen '^\$ '
+  type_text "$(printf '%q ' "$SENTRIK" --config "$WORK/new.conf" --set-password)"
+  press Enter
+  wait_for "the question" on_screen "New lock password: "
+  type_text "QZQ"
+  press C-z
+  wait_for "the stop" on_screen Stopped
+  type_text "fg"
+  press Enter
+  wait_for "the question asked again" on_screen_times 2 "New lock password: "
+  type_text "$PASSWORD"
+  press Enter
+  wait_for "the second question" on_screen "Type it again: "
+  type_text "$PASSWORD"
+  press Enter
+  wait_for "the password to be set" on_screen "the lock password is set"
+  keep_screen
+  "${T[@]}" capture-pane -p -S - -t "$PANE" >> "$WORK/all-screens"
+  grep -q '^password = \$argon2id\$' "$WORK/new.conf" || fail "no hash after Ctrl+Z and fg"
+  expect_no_secret
+}
