@@ -95,7 +95,7 @@ server_up() {  # the tmux server, with a first window that runs nothing
 # Starts `sentrik --config CONF ARGS...` in a new pane of SIZE (default
 # 80x25), with LOCK_ENV (NAME=value) in its environment and without
 # --config when NO_CONFIG is set; with HOLD_START set, only once go is
-# called. The pane shell records the line settings before and after, the
+# called; with MEMORY_KIB, in that much memory at most. The pane shell records the line settings before and after, the
 # exit status, and the program's pid; every byte it writes goes to raw.
 # With TYPED_AHEAD (hex bytes) the shell sleeps a second before the lock,
 # and the bytes are typed then, while the terminal is still the shell's.
@@ -109,6 +109,7 @@ start_lock() {
     echo 'echo BEFORE-LOCK'
     echo 'stty -g > stty.before'
     if [[ -n ${TYPED_AHEAD:-} ]]; then echo 'touch asleep; sleep 1'; fi
+    if [[ -n ${MEMORY_KIB:-} ]]; then echo "ulimit -v $MEMORY_KIB"; fi
     echo "bash -c 'echo \$\$ > pid; exec \"\$@\"' sentrik \"\$@\""
     echo 'echo $? > status.tmp; echo ${EPOCHREALTIME/./} > ended; mv status.tmp status'
     echo 'stty -g > stty.after'

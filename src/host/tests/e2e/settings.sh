@@ -86,8 +86,9 @@ case_refusals() {
   chmod 600 "$WORK/nopass.conf"
   # Each row: its name, the settings file's mode and text (printf %b), the
   # terminal's size (80x25 if empty), where the program is told of the
-  # settings (--config CONF if empty, else SENTRIK_CONFIG=...), the message,
-  # and the arguments after the settings.
+  # settings (--config CONF if empty, else SENTRIK_CONFIG=...) or a limit of
+  # its memory (memory=KIB), the message, and the arguments after the
+  # settings.
   run_rows refused_in_terminal \
     "malformed|600|owner = A\nthis is not a setting\n|||the settings file $CONF is malformed on line 2" \
     "clear password|600|owner = A\npassword = hunter2\n|||is not an Argon2id hash string" \
@@ -98,6 +99,7 @@ case_refusals() {
     "only a comment|600|# Sentrik settings\n|||the settings file $CONF sets no password; choose the lock password with: sentrik --config $CONF --set-password" \
     "endless passes|600|${hash/t=2,/t=4294967295,}\n|||t=4294967295 passes; at most 10 are allowed" \
     "huge memory|600|${hash/m=65536,/m=2147483647,}\n|||m=2147483647 KiB of memory" \
+    "too little memory to check|600|$good\n||memory=40000|cannot be checked here: its hash could not be computed" \
     "NUL byte|600|owner = A\n# two\n\npass\0word = x\n|||is malformed on line 4: it holds a NUL byte" \
     "sound file is the settings|600|$good\n|||--sound-file $CONF is the settings file|--sound|off|--sound-file|$CONF" \
     "sound file is another file|600|$good\n|||$WORK/notes.wav exists and is not a recording made by sentrik|--sound|off|--sound-file|$WORK/notes.wav" \
@@ -140,7 +142,11 @@ refused_in_terminal() {  # NAME MODE TEXT SIZE CONFIG MESSAGE [ARGS...]
   chmod "$mode" "$CONF"
   local before
   before=$(given_files)
-  SIZE=$size LOCK_ENV=$config NO_CONFIG=${config:+1} start_lock "$@"
+  if [[ $config == memory=* ]]; then
+    SIZE=$size MEMORY_KIB=${config#memory=} start_lock "$@"
+  else
+    SIZE=$size LOCK_ENV=$config NO_CONFIG=${config:+1} start_lock "$@"
+  fi
   expect_status 2 "the refusal"
   wait_for_shell
   grep -qF -- "$message" "$RUN/raw" && grep -q "^sentrik: " "$RUN/raw" || fail "no message '$message'"

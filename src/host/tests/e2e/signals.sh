@@ -6,7 +6,7 @@
 case_signals_restore() {
   make_settings
   # Every signal that ends the lock gives the terminal back first.
-  run_rows ending_signal_row TERM HUP USR1 USR2 ALRM PIPE
+  run_rows ending_signal_row TERM HUP USR1 USR2 ALRM PIPE SEGV BUS ABRT FPE ILL
   # The terminal going away ends the lock too, instead of leaving it spinning.
   start_lock --sound off
   wait_for_prompt
