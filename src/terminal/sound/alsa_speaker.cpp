@@ -60,7 +60,7 @@ Result<std::unique_ptr<AlsaSpeaker>> AlsaSpeaker::open() {
   }
   std::unique_ptr<AlsaSpeaker> speaker(new AlsaSpeaker(pcm));
   speaker->feeder_ = std::thread(&AlsaSpeaker::feed, speaker.get());
-  return std::move(speaker);
+  return Result<std::unique_ptr<AlsaSpeaker>>(std::move(speaker));
 }
 
 AlsaSpeaker::AlsaSpeaker(snd_pcm_t* pcm) : pcm_(pcm) {

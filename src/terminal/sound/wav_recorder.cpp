@@ -13,7 +13,7 @@ Result<std::unique_ptr<WavRecorder>> WavRecorder::create(const std::string& path
                                                  MonotonicClock clock) {
   std::unique_ptr<WavRecorder> recorder(new WavRecorder(clock));
   if (Result<void> made = recorder->file_.create(path); !made) return failure(made.why());
-  return std::move(recorder);
+  return Result<std::unique_ptr<WavRecorder>>(std::move(recorder));
 }
 
 void WavRecorder::write_silence_until_now() {
