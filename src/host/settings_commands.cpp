@@ -30,9 +30,8 @@ constexpr const char* kQuotesHint =
 
 }  // namespace
 
-int set_password(const ConfigPath& config) {
+int read_password_to_keep(SecretBuffer& password) {
   for (;;) {
-    SecretBuffer password(kMaxPasswordLine);
     const PasswordEntry entry = read_new_password(password, refusal_of);
     if (!entry.ok) return refuse(entry.error);
     if (needs_quotes(password.view())) {
@@ -42,15 +41,21 @@ int set_password(const ConfigPath& config) {
         continue;
       }
     }
-    const std::optional<std::string> hash = hash_password(password.view());
-    password.wipe();
-    if (!hash) return refuse("not enough memory to hash the password; nothing was changed");
-    if (const std::string error = store_setting(config, kPasswordKey, *hash); !error.empty()) {
-      return refuse(error);
-    }
-    std::fprintf(stderr, "sentrik: the lock password is set (in %s)\n", config.path.c_str());
     return kExitUnlocked;
   }
+}
+
+int set_password(const ConfigPath& config) {
+  SecretBuffer password(kMaxPasswordLine);
+  if (const int status = read_password_to_keep(password); status != kExitUnlocked) return status;
+  const std::optional<std::string> hash = hash_password(password.view());
+  password.wipe();
+  if (!hash) return refuse("not enough memory to hash the password; nothing was changed");
+  if (const std::string error = store_setting(config, kPasswordKey, *hash); !error.empty()) {
+    return refuse(error);
+  }
+  std::fprintf(stderr, "sentrik: the lock password is set (in %s)\n", config.path.c_str());
+  return kExitUnlocked;
 }
 
 int set_owner(const ConfigPath& config, const std::string& label) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/config_path.h"
+#include "host/secret_buffer.h"
 
 namespace sentrik::host {
 
@@ -12,6 +13,11 @@ namespace sentrik::host {
 // in quotes is kept only once the user has read that and said yes. Returns
 // the exit status.
 int set_password(const ConfigPath& config);
+
+// The asking and the refusals of set_password, for any command that keeps a
+// new password: returns 0 with the password in `password`, else the exit
+// status of the refusal, already reported.
+int read_password_to_keep(SecretBuffer& password);
 
 int set_owner(const ConfigPath& config, const std::string& label);
 

@@ -1,0 +1,171 @@
+"""Runs a DOS program in DOSBox with no screen and no sound card, typing keys
+into it with KEYFEED.COM and reading back with DUMP.COM what KEYFEED saw
+(see helpers/keyfeed.S): the exit status, the screens at the prompts, the
+last screen, the vector table and the PIT before and after, the speaker
+gate and the BIOS time of day against an independent clock."""
+
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+from dataclasses import dataclass, field
+
+SNAP = 0xFFFF
+DELAY = 0xFFFE
+RTC_HZ = 1024
+BIOS_TICKS_PER_S = 1193182 / 65536
+
+RECORD_HEADER = 128
+IVT_SIZE = 1024
+MAX_SNAPS = 12
+SNAP_SIZE = 4008
+RECORD_SIZE = RECORD_HEADER + IVT_SIZE + MAX_SNAPS * SNAP_SIZE
+
+
+@dataclass
+class Screen:
+    cells: bytes  # 4000 bytes: character, attribute
+    cursor: tuple  # (row, column), from 1
+
+    def char(self, row, column):
+        return self.cells[((row - 1) * 80 + column - 1) * 2]
+
+    def attribute(self, row, column):
+        return self.cells[((row - 1) * 80 + column - 1) * 2 + 1]
+
+    def row_text(self, row):
+        return bytes(self.cells[(row - 1) * 160:row * 160:2]).decode('cp437')
+
+
+@dataclass
+class Run:
+    errorlevel: int
+    output: str  # what the program wrote to standard output
+    snaps: list = field(default_factory=list)  # (ms, Screen) at each prompt
+    final: Screen = None
+    ivt_before: bytes = b''
+    ivt_after: bytes = b''
+    pit_max_before: int = 0
+    pit_max_after: int = 0
+    shape_before: int = 0
+    shape_after: int = 0
+    palette_before: bytes = b''
+    palette_after: bytes = b''
+    lock_start: tuple = (0, 0)  # (ms, BIOS ticks)
+    lock_end: tuple = (0, 0)
+    tone_first: tuple = (0, 0)
+    tone_last: tuple = (0, 0)
+    tone_ms: float = 0
+    tone_ends: int = 0  # times the speaker gate closed during the lock run
+    keys_left: int = 0
+    log: str = ''
+
+
+def _cursor(word):
+    return ((word >> 8) + 1, (word & 0xFF) + 1)
+
+
+def _parse(blob):
+    r = blob[:RECORD_SIZE]
+    rtc, phase, nsnaps, gaps = struct.unpack_from('<IBBH', r, 0)
+    pairs = struct.unpack_from('<8I', r, 8)
+    tone_ms, pit_max, left, shape = struct.unpack_from('<IHHH', r, 40)
+    run = Run(errorlevel=-1, output='')
+    run.lock_start, run.lock_end = (pairs[0] * 1000 / RTC_HZ, pairs[1]), (pairs[2] * 1000 / RTC_HZ, pairs[3])
+    run.tone_first, run.tone_last = (pairs[4] * 1000 / RTC_HZ, pairs[5]), (pairs[6] * 1000 / RTC_HZ, pairs[7])
+    run.tone_ms = tone_ms * 1000 / RTC_HZ
+    run.tone_ends = gaps
+    run.pit_max_before = pit_max
+    run.keys_left = left
+    run.shape_before = shape
+    run.palette_before = r[50:67]
+    run.ivt_before = r[RECORD_HEADER:RECORD_HEADER + IVT_SIZE]
+    for i in range(nsnaps):
+        at = RECORD_HEADER + IVT_SIZE + i * SNAP_SIZE
+        ms, cursor = struct.unpack_from('<IH', r, at)
+        run.snaps.append((ms * 1000 / RTC_HZ, Screen(r[at + 8:at + 8 + 4000], _cursor(cursor))))
+    a = blob[RECORD_SIZE:]
+    run.ivt_after = a[:1024]
+    cells = a[1024:5024]
+    cursor, shape, pit_max, ticks = struct.unpack_from('<HHHI', a, 5024)
+    run.final = Screen(cells, _cursor(cursor))
+    run.shape_after = shape
+    run.pit_max_after = pit_max
+    run.palette_after = a[5034:5051]
+    return run
+
+
+_ERRORLEVELS = """\
+if errorlevel 3 goto e3
+if errorlevel 2 goto e2
+if errorlevel 1 goto e1
+echo 0> EL.TXT
+goto done
+:e3
+echo 3> EL.TXT
+goto done
+:e2
+echo 2> EL.TXT
+goto done
+:e1
+echo 1> EL.TXT
+:done
+"""
+
+
+def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, before=(),
+            feed=True, timeout=90, cycles=None, memsize=None, extra_conf=''):
+    """Runs `program` (bytes of a .COM) as PROGRAM.COM. `keys` are 16-bit
+    words for KEYFEED; `before` are DOS commands run first; `environment`
+    holds variables set with SET."""
+    work = tempfile.mkdtemp(prefix='sentrik-dosbox-')
+    try:
+        drive = os.path.join(work, 'c')
+        os.mkdir(drive)
+        with open(os.path.join(drive, 'PROGRAM.COM'), 'wb') as f:
+            f.write(program)
+        for name in ('KEYFEED.COM', 'DUMP.COM', 'EATMEM.COM'):
+            shutil.copy(os.path.join(helpers, name), drive)
+        with open(os.path.join(drive, 'KEYS.BIN'), 'wb') as f:
+            f.write(struct.pack('<%dH' % len(keys), *keys))
+        lines = ['@echo off', 'mount c "%s"' % drive, 'c:']
+        for name, value in (environment or {}).items():
+            lines.append('set %s=%s' % (name, value))
+        if feed:
+            lines.append('KEYFEED.COM')
+        lines += list(before)
+        lines.append('PROGRAM.COM > OUT.TXT')
+        lines.append(_ERRORLEVELS.rstrip('\n'))
+        if feed:
+            lines.append('DUMP.COM')
+        lines.append('exit')
+        cpu = '[cpu]\ncycles=%s\n' % cycles if cycles else ''
+        mem = 'memsize=%d\n' % memsize if memsize else ''
+        conf = ('[sdl]\nfullscreen=false\n[dosbox]\nmachine=%s\n%s%s[mixer]\nnosound=true\n'
+                '[speaker]\npcspeaker=true\n%s[autoexec]\n%s\n') % (machine, mem, extra_conf, cpu,
+                                                                   '\n'.join(lines))
+        conf_path = os.path.join(work, 'dosbox.conf')
+        with open(conf_path, 'w') as f:
+            f.write(conf)
+        env = dict(os.environ, SDL_VIDEODRIVER='dummy', SDL_AUDIODRIVER='dummy', HOME=work)
+        done = subprocess.run(['dosbox', '-conf', conf_path, '-noconsole'], cwd=work, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=timeout)
+        log = done.stdout.decode(errors='replace')
+        result_path = os.path.join(drive, 'RESULT.BIN')
+        if feed and os.path.exists(result_path):
+            with open(result_path, 'rb') as f:
+                run = _parse(f.read())
+        else:
+            run = Run(errorlevel=-1, output='')
+        run.log = log
+        el_path = os.path.join(drive, 'EL.TXT')
+        if os.path.exists(el_path):
+            run.errorlevel = int(open(el_path).read().strip())
+        out_path = os.path.join(drive, 'OUT.TXT')
+        if os.path.exists(out_path):
+            run.output = open(out_path, 'rb').read().decode('cp437')
+        return run
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
