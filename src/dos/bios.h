@@ -67,41 +67,59 @@ inline void far_store16(uint16_t segment, uint16_t offset, uint16_t value) {
                : "memory");
 }
 
-// The store of a colour adapter that snows when the processor and the
-// display reach video memory together: the word goes in at the start of a
-// horizontal retrace (status bit 0 from 0 to 1), with interrupts off so that
-// the retrace is not missed.
+// The CGA's status port: bit 0 is set in any retrace, bit 3 in the vertical
+// one.
+constexpr uint8_t kInRetrace = 0x01;
+constexpr uint8_t kInVerticalRetrace = 0x08;
+
+// Access to the video memory of a colour adapter that snows when the
+// processor and the display reach it together: at the start of a horizontal
+// retrace (status bit 0 from 0 to 1), or at once in the vertical retrace,
+// when the display reads nothing for milliseconds. Interrupts are off only
+// while waiting for the start of a horizontal retrace, at most one scan
+// line, so that it is not missed; with them off any longer, timer ticks
+// would be lost.
+#define SENTRIK_IN_RETRACE(access)                 \
+  "movw %w[segment], %%fs\n"                       \
+  "1:\tinb %%dx, %%al\n\t"                         \
+  "testb %[vertical], %%al\n\t"                     \
+  "jnz 3f\n\t"                                     \
+  "testb %[any], %%al\n\t"                          \
+  "jnz 1b\n\t"                                     \
+  "cli\n"                                          \
+  "2:\tinb %%dx, %%al\n\t"                         \
+  "testb %[any_or_vertical], %%al\n\t"              \
+  "jz 2b\n"                                        \
+  "3:\t" access "\n\t"                             \
+  "sti"
+
+#define SENTRIK_RETRACE_BITS                                                        \
+  [vertical] "i"(kInVerticalRetrace), [any] "i"(kInRetrace), \
+      [any_or_vertical] "i"(kInRetrace | kInVerticalRetrace)
+
+// Only with interrupts on, as the lock's screen output always is.
 inline void far_store16_in_retrace(uint16_t status_port, uint16_t segment, uint16_t offset,
                                    uint16_t value) {
   uint8_t scratch;
-  asm volatile(
-      "movw %w1, %%fs\n\t"
-      "pushfw\n\t"
-      "cli\n"
-      "1:\tinb %%dx, %%al\n\ttestb $1, %%al\n\tjnz 1b\n"
-      "2:\tinb %%dx, %%al\n\ttestb $1, %%al\n\tjz 2b\n\t"
-      "movw %w3, %%fs:(%k2)\n\t"
-      "popfw"
-      : "=&a"(scratch)
-      : "r"(segment), "r"(uint32_t{offset}), "r"(value), "d"(status_port)
-      : "cc", "memory");
+  asm volatile(SENTRIK_IN_RETRACE("movw %w[value], %%fs:(%k[offset])")
+               : "=&a"(scratch)
+               : [segment] "r"(segment), [offset] "r"(uint32_t{offset}), [value] "r"(value),
+                 "d"(status_port), SENTRIK_RETRACE_BITS
+               : "cc", "memory");
 }
 
 inline uint16_t far_load16_in_retrace(uint16_t status_port, uint16_t segment, uint16_t offset) {
   uint16_t value;
-  asm volatile(
-      "movw %w1, %%fs\n\t"
-      "pushfw\n\t"
-      "cli\n"
-      "1:\tinb %%dx, %%al\n\ttestb $1, %%al\n\tjnz 1b\n"
-      "2:\tinb %%dx, %%al\n\ttestb $1, %%al\n\tjz 2b\n\t"
-      "movw %%fs:(%k2), %w0\n\t"
-      "popfw"
-      : "=&a"(value)
-      : "r"(segment), "r"(uint32_t{offset}), "d"(status_port)
-      : "cc", "memory");
+  asm volatile(SENTRIK_IN_RETRACE("movw %%fs:(%k[offset]), %w0")
+               : "=&a"(value)
+               : [segment] "r"(segment), [offset] "r"(uint32_t{offset}), "d"(status_port),
+                 SENTRIK_RETRACE_BITS
+               : "cc", "memory");
   return value;
 }
+
+#undef SENTRIK_IN_RETRACE
+#undef SENTRIK_RETRACE_BITS
 
 inline void interrupts_off() { asm volatile("cli" : : : "memory"); }
 inline void interrupts_on() { asm volatile("sti" : : : "memory"); }

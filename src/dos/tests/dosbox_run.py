@@ -57,7 +57,9 @@ class Run:
     tone_first: tuple = (0, 0)
     tone_last: tuple = (0, 0)
     tone_ms: float = 0
-    tone_ends: int = 0  # times the speaker gate closed during the lock run
+    tone_starts: int = 0  # times the speaker gate opened during the lock run
+    last_run_start: tuple = (0, 0)  # when the speaker last went on
+    channel2_max: int = 0  # the largest count of PIT channel 2 while it sounded
     keys_left: int = 0
     log: str = ''
 
@@ -68,18 +70,21 @@ def _cursor(word):
 
 def _parse(blob):
     r = blob[:RECORD_SIZE]
-    rtc, phase, nsnaps, gaps = struct.unpack_from('<IBBH', r, 0)
+    rtc, phase, nsnaps, starts = struct.unpack_from('<IBBH', r, 0)
     pairs = struct.unpack_from('<8I', r, 8)
     tone_ms, pit_max, left, shape = struct.unpack_from('<IHHH', r, 40)
     run = Run(errorlevel=-1, output='')
     run.lock_start, run.lock_end = (pairs[0] * 1000 / RTC_HZ, pairs[1]), (pairs[2] * 1000 / RTC_HZ, pairs[3])
     run.tone_first, run.tone_last = (pairs[4] * 1000 / RTC_HZ, pairs[5]), (pairs[6] * 1000 / RTC_HZ, pairs[7])
     run.tone_ms = tone_ms * 1000 / RTC_HZ
-    run.tone_ends = gaps
+    run.tone_starts = starts
     run.pit_max_before = pit_max
     run.keys_left = left
     run.shape_before = shape
     run.palette_before = r[50:67]
+    start_rtc, start_ticks, ch2 = struct.unpack_from('<IIH', r, 68)
+    run.last_run_start = (start_rtc * 1000 / RTC_HZ, start_ticks)
+    run.channel2_max = ch2
     run.ivt_before = r[RECORD_HEADER:RECORD_HEADER + IVT_SIZE]
     for i in range(nsnaps):
         at = RECORD_HEADER + IVT_SIZE + i * SNAP_SIZE

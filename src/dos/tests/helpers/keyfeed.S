@@ -35,7 +35,7 @@ header:	.ascii "KEYFEED1"
 	.set R_RTC, 0
 	.set R_PHASE, 4
 	.set R_SNAPS, 5
-	.set R_GAPS, 6
+	.set R_STARTS, 6
 	.set R_LOCK_START, 8		/* rtc, ticks */
 	.set R_LOCK_END, 16
 	.set R_TONE_FIRST, 24
@@ -45,6 +45,8 @@ header:	.ascii "KEYFEED1"
 	.set R_LEFT, 46
 	.set R_SHAPE, 48
 	.set R_PALETTE, 50		/* 17 bytes */
+	.set R_RUN_START, 68		/* the last time the speaker went on: rtc, ticks */
+	.set R_CH2_MAX, 76		/* the largest count of PIT channel 2 while it sounded */
 	.set R_IVT, 128
 	.set R_SNAP0, 128 + 1024
 
@@ -103,7 +105,21 @@ sample_speaker:
 	cmpb $3, %al
 	jne 2f
 	incl record + R_TONE_MS
-	cmpl $0, record + R_TONE_FIRST
+	movb $0x80, %al		/* latch channel 2: its count runs down from the divisor */
+	outb %al, $0x43
+	inb $0x42, %al
+	movb %al, %dl
+	inb $0x42, %al
+	movb %al, %dh
+	cmpw record + R_CH2_MAX, %dx
+	jbe 4f
+	movw %dx, record + R_CH2_MAX
+4:	cmpb $0, speaker_was_on
+	jne 5f
+	incw record + R_STARTS	/* off, then on: one more start of sound */
+	movw $record + R_RUN_START, %di
+	call stamp
+5:	cmpl $0, record + R_TONE_FIRST
 	jne 1f
 	movw $record + R_TONE_FIRST, %di
 	call stamp
@@ -111,11 +127,8 @@ sample_speaker:
 	call stamp
 	movb $1, speaker_was_on
 	ret
-2:	cmpb $0, speaker_was_on
-	je 3f
-	incw record + R_GAPS	/* on, then off: one more end of sound */
-	movb $0, speaker_was_on
-3:	ret
+2:	movb $0, speaker_was_on
+	ret
 
 feed:
 	movw script_at, %si
