@@ -197,6 +197,56 @@ def case_alarm(copies, config):
         seconds, 1193182 / TONE_DIVISOR, ticks, expected)
 
 
+def tone_runs(rate, samples, gap_s=0.005):
+    """The runs of sound in a recording, as (start, end) sample numbers.
+    DOSBox records silence as a level, not as zero: a run is where the level
+    keeps changing, with no still stretch longer than `gap_s`."""
+    edges = [i for i in range(1, len(samples)) if abs(samples[i] - samples[i - 1]) > 1000]
+    runs = []
+    for edge in edges:
+        if runs and edge - runs[-1][1] <= gap_s * rate:
+            runs[-1][1] = edge
+        else:
+            runs.append([edge, edge])
+    return runs
+
+
+def pitch(rate, samples):
+    """Cycles a second, from the crossings of the middle level upwards (with
+    hysteresis, as DOSBox smooths the square wave's edges)."""
+    low, high = min(samples), max(samples)
+    middle, margin = (low + high) / 2, (high - low) / 4
+    above, rises = samples[0] > middle, []
+    for i, v in enumerate(samples):
+        if above and v < middle - margin:
+            above = False
+        elif not above and v > middle + margin:
+            above = True
+            rises.append(i)
+    return (len(rises) - 1) * rate / (rises[-1] - rises[0])
+
+
+def case_alarm_recorded(copies, config):
+    """The speaker as heard, recorded by DOSBox: four beeps, then one tone of
+    the fifth and the alarm's 50 beeps, 12.6 s at 799.7 Hz without a gap."""
+    keys = [0xFFFE, 2000]  # KEYFEED waits 2 s: the recorder starts first
+    for _ in range(5):
+        keys += typed('wrong') + [ENTER]
+    run = copies.run(copies.configured(), keys, config, record=True)
+    check(run.errorlevel == 1, 'ERRORLEVEL %d after five wrong passwords' % run.errorlevel)
+    check(run.wave is not None, 'nothing was recorded:\n' + run.log)
+    rate, samples = run.wave
+    runs = tone_runs(rate, samples)
+    check(len(runs) == 5, 'heard %d runs of sound, not 5: %s' % (
+        len(runs), ['%.3f s' % ((b - a) / rate) for a, b in runs]))
+    start, end = runs[-1]
+    seconds = (end - start) / rate
+    check(abs(seconds - 51 * TONE_S) < 0.03, 'the last tone lasted %.3f s' % seconds)
+    hz = pitch(rate, samples[start:end])
+    check(abs(hz - 1193182 / TONE_DIVISOR) < 0.5, 'the tone is %.2f Hz' % hz)
+    return 'heard 4 beeps and one tone of %.3f s at %.2f Hz' % (seconds, hz)
+
+
 def case_type_ahead(copies, config):
     """Every key typed before the first prompt is drawn: a wrong password,
     then the right one, both kept."""
@@ -256,6 +306,7 @@ CASES = {
     'line_editor': case_line_editor,
     'alarm': case_alarm,
     'type_ahead': case_type_ahead,
+    'alarm_recorded': case_alarm_recorded,
     'no_password': case_no_password,
     'damaged_block': case_damaged_block,
     'dos1': case_dos1,

@@ -4,11 +4,14 @@ into it with KEYFEED.COM and reading back with DUMP.COM what KEYFEED saw
 last screen, the vector table and the PIT before and after, the speaker
 gate and the BIOS time of day against an independent clock."""
 
+import glob
 import os
 import shutil
 import struct
 import subprocess
 import tempfile
+import time
+import wave
 from dataclasses import dataclass, field
 
 SNAP = 0xFFFF
@@ -62,6 +65,7 @@ class Run:
     channel2_max: int = 0  # the largest count of PIT channel 2 while it sounded
     keys_left: int = 0
     log: str = ''
+    wave: tuple = None  # (rate, samples of the first channel) when recorded
 
 
 def _cursor(word):
@@ -119,11 +123,54 @@ echo 1> EL.TXT
 """
 
 
+class _Display:
+    """An Xvfb of our own, for DOSBox's window when the sound is recorded:
+    its wave recorder is started by a key (Ctrl+F6) in that window."""
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '800x600x24',
+                                        '-nolisten', 'tcp'], pass_fds=(write,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.name = ':' + f.readline().strip()
+        return self
+
+    def __exit__(self, *_):
+        self.server.terminate()
+        self.server.wait()
+
+
+def _start_recording(display, dosbox, captures, deadline):
+    """Ctrl+F6 in DOSBox's window until its recorder has made a file: the
+    window takes keys only a while after it shows."""
+    env = dict(os.environ, DISPLAY=display)
+    while time.monotonic() < deadline and dosbox.poll() is None:
+        found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', 'DOSBox'], env=env,
+                               capture_output=True, text=True)
+        if found.stdout.split():
+            window = found.stdout.split()[0]
+            # The click gives the window the keyboard; there is no window manager.
+            subprocess.run(['xdotool', 'mousemove', '--window', window, '100', '100', 'click', '1'], env=env)
+            subprocess.run(['xdotool', 'windowfocus', '--sync', window], env=env)
+            subprocess.run(['xdotool', 'key', '--delay', '100', 'ctrl+F6'], env=env)
+            for _ in range(10):
+                if glob.glob(os.path.join(captures, '*.wav')):
+                    return True
+                time.sleep(0.05)
+        else:
+            time.sleep(0.05)
+    return False
+
+
 def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, before=(),
-            feed=True, timeout=90, cycles=None, memsize=None, extra_conf=''):
+            feed=True, timeout=90, cycles=None, memsize=None, extra_conf='', record=False):
     """Runs `program` (bytes of a .COM) as PROGRAM.COM. `keys` are 16-bit
     words for KEYFEED; `before` are DOS commands run first; `environment`
-    holds variables set with SET."""
+    holds variables set with SET. With `record`, DOSBox runs in a window of
+    its own X server and its speaker is recorded (start the script with a
+    delay, so that the recorder runs before the first tone)."""
     work = tempfile.mkdtemp(prefix='sentrik-dosbox-')
     try:
         drive = os.path.join(work, 'c')
@@ -147,17 +194,31 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
         lines.append('exit')
         cpu = '[cpu]\ncycles=%s\n' % cycles if cycles else ''
         mem = 'memsize=%d\n' % memsize if memsize else ''
-        conf = ('[sdl]\nfullscreen=false\n[dosbox]\nmachine=%s\n%s%s[mixer]\nnosound=true\n'
-                '[speaker]\npcspeaker=true\n%s[autoexec]\n%s\n') % (machine, mem, extra_conf, cpu,
-                                                                   '\n'.join(lines))
+        captures = os.path.join(work, 'captures')
+        os.mkdir(captures)
+        conf = ('[sdl]\nfullscreen=false\n[dosbox]\nmachine=%s\ncaptures=%s\n%s%s'
+                '[mixer]\nnosound=%s\nrate=44100\n[speaker]\npcspeaker=true\npcrate=44100\n'
+                '%s[autoexec]\n%s\n') % (machine, captures, mem, extra_conf, 'false' if record else 'true',
+                                          cpu, '\n'.join(lines))
         conf_path = os.path.join(work, 'dosbox.conf')
         with open(conf_path, 'w') as f:
             f.write(conf)
-        env = dict(os.environ, SDL_VIDEODRIVER='dummy', SDL_AUDIODRIVER='dummy', HOME=work)
-        done = subprocess.run(['dosbox', '-conf', conf_path, '-noconsole'], cwd=work, env=env,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, timeout=timeout)
-        log = done.stdout.decode(errors='replace')
+        env = dict(os.environ, SDL_AUDIODRIVER='dummy', HOME=work)
+        command = ['dosbox', '-conf', conf_path, '-noconsole']
+        if record:
+            with _Display() as display:
+                env['DISPLAY'] = display.name
+                dosbox = subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                recording = _start_recording(display.name, dosbox, captures, time.monotonic() + 10)
+                log = dosbox.communicate(timeout=timeout)[0].decode(errors='replace')
+            if not recording:
+                log += '\nno DOSBox window to start the recorder in'
+        else:
+            env['SDL_VIDEODRIVER'] = 'dummy'
+            done = subprocess.run(command, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+            log = done.stdout.decode(errors='replace')
         result_path = os.path.join(drive, 'RESULT.BIN')
         if feed and os.path.exists(result_path):
             with open(result_path, 'rb') as f:
@@ -165,6 +226,12 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
         else:
             run = Run(errorlevel=-1, output='')
         run.log = log
+        for path in glob.glob(os.path.join(captures, '*.wav')):
+            with wave.open(path) as w:
+                frames = w.readframes(w.getnframes())
+                channels = w.getnchannels()
+                samples = struct.unpack('<%dh' % (len(frames) // 2), frames)[::channels]
+                run.wave = (w.getframerate(), samples)
         el_path = os.path.join(drive, 'EL.TXT')
         if os.path.exists(el_path):
             run.errorlevel = int(open(el_path).read().strip())
