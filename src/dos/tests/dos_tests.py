@@ -142,6 +142,27 @@ def case_match(copies, config):
     return 'first prompt after %.0f ms; ERRORLEVEL 0, blank screen, cursor 1,1' % drawn
 
 
+def case_display_given_back(copies, config):
+    """A display set as a user might have it (a block cursor, on EGA and VGA
+    another colour 1 and border) is the same after the lock; a hidden cursor
+    is shown at the prompt and hidden again after."""
+    said = []
+    for setup, visible_at_prompt in (('BP', 0x000D), ('H', None)):
+        run = copies.run(copies.configured(), [SNAP] + typed(PASSWORD) + [ENTER], config, setup=setup)
+        check(run.errorlevel == 0, 'ERRORLEVEL %d with SETUP %s' % (run.errorlevel, setup))
+        check(len(run.snaps) == 1, 'with SETUP %s no prompt with a visible cursor was seen' % setup)
+        check_handed_back(run, config)
+        if setup == 'BP':
+            check(run.shape_before == 0x000D, 'SETUP did not set the cursor: %04x' % run.shape_before)
+            if CONFIGS[config]['machine'] == 'vgaonly':
+                check(run.palette_before[1] == 0x2A and run.palette_before[16] == 0x01,
+                      'SETUP did not set the palette')
+        else:
+            check(run.shape_after & 0x2000, 'the hidden cursor is shown after the lock')
+        said.append('cursor %04x and palette as found' % run.shape_after)
+    return '; '.join(said)
+
+
 def case_line_editor(copies, config):
     """The table, up to four cases a run (a fifth wrong password would set off
     the alarm); each case's Enter is a wrong password, and the next case's
@@ -306,6 +327,7 @@ CASES = {
     'line_editor': case_line_editor,
     'alarm': case_alarm,
     'type_ahead': case_type_ahead,
+    'display_given_back': case_display_given_back,
     'alarm_recorded': case_alarm_recorded,
     'no_password': case_no_password,
     'damaged_block': case_damaged_block,

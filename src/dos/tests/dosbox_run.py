@@ -165,25 +165,28 @@ def _start_recording(display, dosbox, captures, deadline):
 
 
 def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, before=(),
-            feed=True, timeout=90, cycles=None, memsize=None, extra_conf='', record=False):
+            feed=True, timeout=90, cycles=None, memsize=None, extra_conf='', record=False, setup=''):
     """Runs `program` (bytes of a .COM) as PROGRAM.COM. `keys` are 16-bit
     words for KEYFEED; `before` are DOS commands run first; `environment`
     holds variables set with SET. With `record`, DOSBox runs in a window of
     its own X server and its speaker is recorded (start the script with a
-    delay, so that the recorder runs before the first tone)."""
+    delay, so that the recorder runs before the first tone). `setup` is
+    what SETUP.COM changes before KEYFEED notes the display as found."""
     work = tempfile.mkdtemp(prefix='sentrik-dosbox-')
     try:
         drive = os.path.join(work, 'c')
         os.mkdir(drive)
         with open(os.path.join(drive, 'PROGRAM.COM'), 'wb') as f:
             f.write(program)
-        for name in ('KEYFEED.COM', 'DUMP.COM', 'EATMEM.COM'):
+        for name in ('KEYFEED.COM', 'DUMP.COM', 'EATMEM.COM', 'SETUP.COM'):
             shutil.copy(os.path.join(helpers, name), drive)
         with open(os.path.join(drive, 'KEYS.BIN'), 'wb') as f:
             f.write(struct.pack('<%dH' % len(keys), *keys))
         lines = ['@echo off', 'mount c "%s"' % drive, 'c:']
         for name, value in (environment or {}).items():
             lines.append('set %s=%s' % (name, value))
+        if setup:
+            lines.append('SETUP.COM ' + setup)
         if feed:
             lines.append('KEYFEED.COM')
         lines += list(before)
