@@ -14,20 +14,22 @@ constexpr uint16_t kColourStatus = 0x3DA;
 constexpr uint16_t kBiosDataSegment = 0x40;
 constexpr uint16_t kPageStartOffset = 0x4E;  // the active page's start in video memory
 
-// The display combination code of the active display (VGA BIOS, AX=1A00h),
-// else the EGA information call (AH=12h, BL=10h), else mode 7 means an MDA
-// or Hercules card and any other mode a CGA.
+// The adapter of each display combination code that the VGA BIOS gives
+// for the active display (AX=1A00h); kNone for codes of no adapter here.
+constexpr uint8_t kNone = 0xFF;
+constexpr uint8_t kByCombinationCode[13] = {
+    kNone, uint8_t(Adapter::kMonochrome), uint8_t(Adapter::kCga), kNone, uint8_t(Adapter::kEga),
+    uint8_t(Adapter::kEga), kNone, uint8_t(Adapter::kVga), uint8_t(Adapter::kVga), kNone,
+    uint8_t(Adapter::kMcga), uint8_t(Adapter::kMcga), uint8_t(Adapter::kMcga)};
+
+// The display combination code, else the EGA information call (AH=12h,
+// BL=10h), else mode 7 means an MDA or Hercules card and any other mode a
+// CGA.
 Adapter find_adapter(uint8_t mode) {
   const bios::Registers vga = bios::video({0x1A00, 0, 0, 0});
-  if ((vga.ax & 0xFF) == 0x1A) {
-    switch (vga.bx & 0xFF) {
-      case 0x01: return Adapter::kMonochrome;
-      case 0x02: return Adapter::kCga;
-      case 0x04: case 0x05: return Adapter::kEga;
-      case 0x07: case 0x08: return Adapter::kVga;
-      case 0x0A: case 0x0B: case 0x0C: return Adapter::kMcga;
-      default: break;
-    }
+  const uint8_t code = vga.bx & 0xFF;
+  if ((vga.ax & 0xFF) == 0x1A && code < sizeof kByCombinationCode && kByCombinationCode[code] != kNone) {
+    return static_cast<Adapter>(kByCombinationCode[code]);
   }
   const bios::Registers ega = bios::video({0x1200, 0xFF10, 0, 0});
   if ((ega.bx & 0xFF) != 0x10) return Adapter::kEga;

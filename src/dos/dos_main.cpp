@@ -16,12 +16,9 @@ constexpr int kExitUnlocked = 0;
 constexpr int kExitAlarm = 1;
 constexpr int kExitRefused = 2;
 
-constexpr Text kNoPassword = literal(
-    "This copy of Sentrik has no password set. Make a copy with one on Linux:\r\n"
-    "  sentrik --write-dos SENTRIK.COM\r\n");
-constexpr Text kDamaged = literal(
-    "The settings in this copy of Sentrik are damaged. Make a new copy on Linux:\r\n"
-    "  sentrik --write-dos SENTRIK.COM\r\n");
+constexpr Text kNoPassword = literal("This copy of Sentrik has no password set. Make a copy with one on Linux:");
+constexpr Text kDamaged = literal("The settings in this copy of Sentrik are damaged. Make a new copy on Linux:");
+constexpr Text kHowToMakeACopy = literal("\r\n  sentrik --write-dos SENTRIK.COM\r\n");
 constexpr Text kNoTextScreen = literal(
     "Sentrik needs an 80-column text screen (video mode 2, 3 or 7). Try MODE CO80 first.\r\n");
 
@@ -30,12 +27,17 @@ int refuse(Text message) {
   return kExitRefused;
 }
 
+int refuse_copy(Text message) {
+  refuse(message);
+  return refuse(kHowToMakeACopy);
+}
+
 int run() {
   const SettingsBlock& block = settings_in_image;
   switch (examine(block)) {
     case BlockVerdict::kUsable: break;
-    case BlockVerdict::kNoPassword: return refuse(kNoPassword);
-    case BlockVerdict::kDamaged: return refuse(kDamaged);
+    case BlockVerdict::kNoPassword: return refuse_copy(kNoPassword);
+    case BlockVerdict::kDamaged: return refuse_copy(kDamaged);
   }
   DosPc pc;
   if (!pc.screen_usable()) return refuse(kNoTextScreen);
