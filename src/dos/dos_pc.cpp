@@ -18,6 +18,9 @@ constexpr uint8_t kChannel2SquareWave = 0xB6;
 constexpr uint16_t kSpeakerPort = 0x61;
 constexpr uint8_t kSpeakerGateBits = 0x03;  // bit 0 gates channel 2, bit 1 drives the speaker
 
+constexpr uint16_t kBiosDataSegment = 0x40;
+constexpr uint16_t kKeyBufferHead = 0x1A;  // the offset of the next key to hand out
+
 constexpr uint16_t kHiddenCursor = 0x2000;  // start line bit 5: no cursor
 constexpr uint8_t kCursorOffBit = 0x20;
 constexpr uint16_t kColourCursor = 0x0607;  // the BIOS's own underline cursors
@@ -76,10 +79,16 @@ void DosPc::show_cursor(bool visible) {
 
 bool DosPc::key_waiting() { return bios::key_waiting(); }
 
-// The BIOS gives E0h as the character of the grey keys on some machines;
-// the core knows extended keys by character 0.
+// The BIOS leaves each key it hands out in its ring buffer, where the
+// password's keys would stay for any later program to read: the slot is
+// cleared once the key is taken. The BIOS gives E0h as the character of the
+// grey keys on some machines; the core knows extended keys by character 0.
 KeyCode DosPc::take_key() {
+  bios::interrupts_off();
+  const uint16_t slot = bios::far_load16(kBiosDataSegment, kKeyBufferHead);
   KeyCode key = bios::take_key();
+  bios::far_store16(kBiosDataSegment, slot, 0);
+  bios::interrupts_on();
   if ((key & 0xFF) == 0xE0 && (key >> 8) != 0) key &= 0xFF00;
   return key;
 }

@@ -131,6 +131,8 @@ def case_match(copies, config):
           '\n'.join(run.final.row_text(r).rstrip() for r in range(1, 5)))
     check(run.final.cursor == (1, 1), 'the cursor is at %s after a match' % (run.final.cursor,))
     check(abs(run.tone_ms / 1000 - TONE_S) < 0.01, 'the beep sounded %.1f ms' % run.tone_ms)
+    check(len(run.key_buffer) == 32 and not any(c in run.key_buffer for c in PASSWORD.encode()),
+          'the password\'s keys are left in the BIOS keyboard buffer: %s' % run.key_buffer.hex())
     check_handed_back(run, config)
     # The notice screen's 2000 blanks and 300 characters: about 130 ms of
     # horizontal retraces when each store waits for one, a few ms when not.
@@ -254,7 +256,8 @@ def case_alarm_recorded(copies, config):
     for _ in range(5):
         keys += typed('wrong') + [ENTER]
     run = copies.run(copies.configured(), keys, config, record=True)
-    check(run.errorlevel == 1, 'ERRORLEVEL %d after five wrong passwords' % run.errorlevel)
+    check(run.errorlevel == 1, 'ERRORLEVEL %d after five wrong passwords; DOSBox said:\n%s'
+          % (run.errorlevel, run.log))
     check(run.wave is not None, 'nothing was recorded:\n' + run.log)
     rate, samples = run.wave
     runs = tone_runs(rate, samples)

@@ -64,6 +64,7 @@ class Run:
     last_run_start: tuple = (0, 0)  # when the speaker last went on
     channel2_max: int = 0  # the largest count of PIT channel 2 while it sounded
     keys_left: int = 0
+    key_buffer: bytes = b''  # the BIOS keyboard buffer's 16 slots after the program
     log: str = ''
     wave: tuple = None  # (rate, samples of the first channel) when recorded
 
@@ -102,6 +103,7 @@ def _parse(blob):
     run.shape_after = shape
     run.pit_max_after = pit_max
     run.palette_after = a[5034:5051]
+    run.key_buffer = a[5052:5084]
     return run
 
 

@@ -79,6 +79,14 @@ _start:
 	popw %ds
 	movl %eax, after_ticks
 	movb %dl, after_mode
+	pushw %ds		/* the BIOS keyboard buffer's 16 slots */
+	movw $0x40, %ax
+	movw %ax, %ds
+	movw $0x1E, %si
+	movw $after_keys, %di
+	movw $16, %cx
+	rep movsw
+	popw %ds
 	movw $0x1009, %ax
 	movw $after_palette, %dx
 	int $0x10
@@ -117,6 +125,7 @@ after_pit_max: .word 0
 after_ticks: .long 0
 after_palette: .skip 17
 after_mode: .byte 0
+after_keys: .skip 32
 after_end:
 
 	.section .note.GNU-stack, "", @progbits
