@@ -15,6 +15,7 @@ struct Display {
   uint16_t segment;   // of video memory: B000h in mode 7, else B800h
   uint16_t page_offset;
   uint16_t status_port;  // 3BAh or 3DAh: bit 0 is set in retrace
+  uint8_t vertical_retrace_bit;  // of the status port, 0 on a monochrome card
 };
 
 Display find_display();

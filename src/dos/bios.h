@@ -67,10 +67,9 @@ inline void far_store16(uint16_t segment, uint16_t offset, uint16_t value) {
                : "memory");
 }
 
-// The CGA's status port: bit 0 is set in any retrace, bit 3 in the vertical
-// one.
+// The status port: bit 0 is set in any retrace (on a monochrome card, in
+// the horizontal one); on colour cards bit 3 is set in the vertical one.
 constexpr uint8_t kInRetrace = 0x01;
-constexpr uint8_t kInVerticalRetrace = 0x08;
 
 // Access to the video memory of a colour adapter that snows when the
 // processor and the display reach it together: at the start of a horizontal
@@ -78,7 +77,8 @@ constexpr uint8_t kInVerticalRetrace = 0x08;
 // when the display reads nothing for milliseconds. Interrupts are off only
 // while waiting for the start of a horizontal retrace, at most one scan
 // line, so that it is not missed; with them off any longer, timer ticks
-// would be lost.
+// would be lost. `vertical` is the status bit of the vertical retrace, or 0
+// where there is none to go by.
 #define SENTRIK_IN_RETRACE(access)                 \
   "movw %w[segment], %%fs\n"                       \
   "1:\tinb %%dx, %%al\n\t"                         \
@@ -88,18 +88,16 @@ constexpr uint8_t kInVerticalRetrace = 0x08;
   "jnz 1b\n\t"                                     \
   "cli\n"                                          \
   "2:\tinb %%dx, %%al\n\t"                         \
-  "testb %[any_or_vertical], %%al\n\t"              \
+  "testb %[any], %%al\n\t"                          \
   "jz 2b\n"                                        \
   "3:\t" access "\n\t"                             \
   "sti"
 
-#define SENTRIK_RETRACE_BITS                                                        \
-  [vertical] "i"(kInVerticalRetrace), [any] "i"(kInRetrace), \
-      [any_or_vertical] "i"(kInRetrace | kInVerticalRetrace)
+#define SENTRIK_RETRACE_BITS [vertical] "q"(vertical), [any] "i"(kInRetrace)
 
 // Only with interrupts on, as the lock's screen output always is.
-inline void far_store16_in_retrace(uint16_t status_port, uint16_t segment, uint16_t offset,
-                                   uint16_t value) {
+inline void far_store16_in_retrace(uint16_t status_port, uint8_t vertical, uint16_t segment,
+                                   uint16_t offset, uint16_t value) {
   uint8_t scratch;
   asm volatile(SENTRIK_IN_RETRACE("movw %w[value], %%fs:(%k[offset])")
                : "=&a"(scratch)
@@ -108,7 +106,8 @@ inline void far_store16_in_retrace(uint16_t status_port, uint16_t segment, uint1
                : "cc", "memory");
 }
 
-inline uint16_t far_load16_in_retrace(uint16_t status_port, uint16_t segment, uint16_t offset) {
+inline uint16_t far_load16_in_retrace(uint16_t status_port, uint8_t vertical, uint16_t segment,
+                                      uint16_t offset) {
   uint16_t value;
   asm volatile(SENTRIK_IN_RETRACE("movw %%fs:(%k[offset]), %w0")
                : "=&a"(value)

@@ -54,7 +54,8 @@ uint16_t DosPc::cell_offset(uint8_t row, uint8_t column) const {
 void DosPc::store_cell(uint8_t row, uint8_t column, Cell cell) {
   const uint16_t word = cell.character | uint16_t{cell.attribute} << 8;
   if (retrace_wait_) {
-    bios::far_store16_in_retrace(display_.status_port, display_.segment, cell_offset(row, column), word);
+    bios::far_store16_in_retrace(display_.status_port, display_.vertical_retrace_bit, display_.segment,
+                                 cell_offset(row, column), word);
   } else {
     bios::far_store16(display_.segment, cell_offset(row, column), word);
   }
@@ -63,7 +64,8 @@ void DosPc::store_cell(uint8_t row, uint8_t column, Cell cell) {
 // Reading during the display snows as writing does.
 Cell DosPc::load_cell(uint8_t row, uint8_t column) {
   const uint16_t word =
-      retrace_wait_ ? bios::far_load16_in_retrace(display_.status_port, display_.segment, cell_offset(row, column))
+      retrace_wait_ ? bios::far_load16_in_retrace(display_.status_port, display_.vertical_retrace_bit,
+                                                  display_.segment, cell_offset(row, column))
                     : bios::far_load16(display_.segment, cell_offset(row, column));
   return Cell{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
 }

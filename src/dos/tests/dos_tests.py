@@ -25,9 +25,10 @@ CONFIGS = {
     'cga_snowchk_true': dict(machine='cga', environment={'CGASNOWCHK': 'true'}),
     'cga_snowchk_f': dict(machine='cga', environment={'CGASNOWCHK': 'F'}),
     'hercules': dict(machine='hercules'),
+    'hercules_snowchk_y': dict(machine='hercules', environment={'CGASNOWCHK': 'Y'}),
 }
 # Where each store waits for retrace: the plain CGA, unless told otherwise.
-RETRACE_WAIT = {'cga', 'cga_snowchk_true'}
+RETRACE_WAIT = {'cga', 'cga_snowchk_true', 'hercules_snowchk_y'}
 
 NOTICE = [
     'Sentrik v2.8 ', '', '', '',
