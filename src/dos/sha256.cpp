@@ -15,8 +15,8 @@ constexpr uint32_t kRoundConstants[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
-constexpr uint32_t kInitialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+constexpr Sha256State kInitialState = {{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}};
 
 inline uint32_t rotr(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
 
@@ -29,11 +29,7 @@ void store_be32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-Sha256State sha256_start() {
-  Sha256State state;
-  for (int i = 0; i < 8; ++i) state.h[i] = kInitialState[i];
-  return state;
-}
+Sha256State sha256_start() { return kInitialState; }
 
 // The working variables slide along an array instead of being moved: in
 // round t, h..a are x[t]..x[t+7], so a round only writes the new a at
