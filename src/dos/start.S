@@ -42,6 +42,16 @@ _start:
 	andw $0xf000, %ax
 	cmpw $0xf000, %ax
 	je not_386
+	/* A 286 or later. Protected mode (PE set) with DOS running means virtual
+	   8086 mode, as under a memory manager: a 386, where POPF may not
+	   change IOPL, so the test below would not tell. */
+	pushw %cx
+	popf			/* the flags as found */
+	.arch i286
+	smsw %ax
+	.arch i8086
+	testb $1, %al
+	jnz is_386
 	movw %cx, %ax
 	orw $0x7000, %ax
 	pushw %ax
