@@ -24,6 +24,14 @@ std::string hex(const uint8_t* bytes, size_t length) {
 
 const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
+// One byte more than asked for: libsodium takes no null pointer, not even
+// for no bytes.
+std::vector<uint8_t> random_bytes(size_t length) {
+  std::vector<uint8_t> v(length + 1);
+  randombytes_buf(v.data(), v.size());
+  return v;
+}
+
 TEST(Sha256, StandardVectors) {
   const struct {
     std::string message;
@@ -59,14 +67,13 @@ TEST(HmacSha256, AgreesWithLibsodium) {
   ASSERT_GE(sodium_init(), 0);
   for (size_t key_length : {0, 1, 32, 63, 64, 65, 255}) {
     for (size_t message_length : {0, 1, 55, 56, 64, 100, 300}) {
-      std::vector<uint8_t> key(key_length), message(message_length);
-      randombytes_buf(key.data(), key.size());
-      randombytes_buf(message.data(), message.size());
+      const std::vector<uint8_t> key = random_bytes(key_length);
+      const std::vector<uint8_t> message = random_bytes(message_length);
       uint8_t ours[kSha256Size], theirs[crypto_auth_hmacsha256_BYTES];
-      hmac_sha256(key.data(), key.size(), message.data(), message.size(), ours);
+      hmac_sha256(key.data(), key_length, message.data(), message_length, ours);
       crypto_auth_hmacsha256_state state;
-      crypto_auth_hmacsha256_init(&state, key.data(), key.size());
-      crypto_auth_hmacsha256_update(&state, message.data(), message.size());
+      crypto_auth_hmacsha256_init(&state, key.data(), key_length);
+      crypto_auth_hmacsha256_update(&state, message.data(), message_length);
       crypto_auth_hmacsha256_final(&state, theirs);
       EXPECT_EQ(hex(ours, sizeof ours), hex(theirs, sizeof theirs))
           << "key " << key_length << ", message " << message_length;
