@@ -162,7 +162,8 @@ def case_display_given_back(copies, config):
                       'SETUP did not set the palette')
         else:
             check(run.shape_after & 0x2000, 'the hidden cursor is shown after the lock')
-        said.append('cursor %04x and palette as found' % run.shape_after)
+        vga = CONFIGS[config]['machine'] == 'vgaonly'
+        said.append('cursor %04x%s as found' % (run.shape_after, ' and palette' if vga else ''))
     return '; '.join(said)
 
 
