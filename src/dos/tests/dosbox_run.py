@@ -7,6 +7,7 @@ gate and the BIOS time of day against an independent clock."""
 import glob
 import os
 import shutil
+import socket
 import struct
 import subprocess
 import tempfile
@@ -136,7 +137,17 @@ class _Display:
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
-            self.name = ':' + f.readline().strip()
+            number = f.readline().strip()
+        self.name = ':' + number
+        # Served once its socket takes a connection.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                with socket.socket(socket.AF_UNIX) as s:
+                    s.connect('/tmp/.X11-unix/X' + number)
+                break
+            except OSError:
+                time.sleep(0.05)
         return self
 
     def __exit__(self, *_):
@@ -211,12 +222,17 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
         env = dict(os.environ, SDL_AUDIODRIVER='dummy', HOME=work)
         command = ['dosbox', '-conf', conf_path, '-noconsole']
         if record:
-            with _Display() as display:
-                env['DISPLAY'] = display.name
-                dosbox = subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL,
-                                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-                recording = _start_recording(display.name, dosbox, captures, time.monotonic() + 10)
-                log = dosbox.communicate(timeout=timeout)[0].decode(errors='replace')
+            # A second try only when DOSBox found no X server to open: a
+            # fault of this harness, not of the program under test.
+            for _ in range(2):
+                with _Display() as display:
+                    env['DISPLAY'] = display.name
+                    dosbox = subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                    recording = _start_recording(display.name, dosbox, captures, time.monotonic() + 10)
+                    log = dosbox.communicate(timeout=timeout)[0].decode(errors='replace')
+                if "Can't init SDL" not in log:
+                    break
             if not recording:
                 log += '\nno DOSBox window to start the recorder in'
         else:
