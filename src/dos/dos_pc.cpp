@@ -1,6 +1,7 @@
 #include "dos/dos_pc.h"
 
 #include "dos/bios.h"
+#include "dos/break_interrupt.h"
 #include "dos/environment.h"
 #include "dos/timer_interrupt.h"
 
@@ -130,6 +131,7 @@ void DosPc::take_over() {
     }
     set_palette(kStandardPalette);
   }
+  take_break_interrupt();
   take_timer_interrupt();
 }
 
