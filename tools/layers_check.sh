@@ -3,7 +3,7 @@
 #   console/             console/
 #   lock/                console/, lock/
 #   sim/, terminal/      console/ of the core, and their own folder
-#   dos/                 console/, dos/ (dos/program/ also lock/: it runs the lock)
+#   dos/                 console/, dos/ (dos/program/ and its tests also lock/: it runs the lock)
 #   host/                everything but sim/
 # A tests/ folder may include what its layer may, sim/ (the test PC) and the
 # tests/ folders of those layers. Prints each include that breaks the rule.
@@ -17,7 +17,7 @@ allowed_for() {  # FOLDER: the layers its files may include
     lock*) echo "console lock" ;;
     sim*) echo "console sim" ;;
     terminal*) echo "console terminal" ;;
-    dos/program*) echo "console lock dos" ;;
+    dos/program*|dos/tests*) echo "console lock dos" ;;
     dos*) echo "console dos" ;;
     host*) echo "console lock terminal dos host" ;;
     *) echo "" ;;

@@ -36,6 +36,10 @@ struct Parser {
   }
 
   bool set_action(Action action, std::string_view arg) {
+    if (action_given && is_dos_copy_with_owner(options.action, action)) {
+      options.action = Action::kWriteDos;
+      return true;
+    }
     if (action_given && options.action != action) {
       error = std::string(arg) + " cannot be combined with another action";
       return false;
@@ -43,6 +47,12 @@ struct Parser {
     action_given = true;
     options.action = action;
     return true;
+  }
+
+  // --write-dos takes its owner label from --set-owner when both are given.
+  static bool is_dos_copy_with_owner(Action a, Action b) {
+    return (a == Action::kWriteDos && b == Action::kSetOwner) ||
+           (a == Action::kSetOwner && b == Action::kWriteDos);
   }
 
   bool parse() {
@@ -61,6 +71,16 @@ struct Parser {
         std::optional<std::string> label = value(arg, "--set-owner");
         if (!label) return false;
         options.owner = *label;
+        options.owner_given = true;
+      } else if (is(arg, "--write-dos")) {
+        if (!set_action(Action::kWriteDos, "--write-dos")) return false;
+        std::optional<std::string> file = value(arg, "--write-dos");
+        if (!file) return false;
+        if (file->empty()) {
+          error = "--write-dos needs a file name";
+          return false;
+        }
+        options.dos_file = *file;
       } else if (is(arg, "--config")) {
         std::optional<std::string> file = value(arg, "--config");
         if (!file) return false;
@@ -105,6 +125,7 @@ std::string usage_text() {
   return std::string("Usage: sentrik [--config FILE] [--sound MODE] [--sound-file FILE.wav] [--verbose]\n"
          "       sentrik [--config FILE] --set-password\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
+         "       sentrik [--config FILE] [--set-owner LABEL] --write-dos FILE.COM\n"
          "       sentrik --help | --version\n"
          "\n"
          "Locks this terminal until the password is typed. After five wrong\n"
@@ -117,6 +138,12 @@ std::string usage_text() {
          "  --set-owner LABEL the name in the greeting (at most ") +
          std::to_string(kMaxOwnerLabel) + " characters of the\n"
          "                    PC character set); the login name when not set\n"
+         "  --write-dos FILE.COM\n"
+         "                    write a copy of the lock for DOS (a 386 or later, or\n"
+         "                    DOSBox): asks for its password as --set-password does,\n"
+         "                    greets the owner of the settings file or of --set-owner;\n"
+         "                    copy FILE.COM to the DOS machine and start it there, or\n"
+         "                    from AUTOEXEC.BAT to lock the machine at each start\n"
          "  --config FILE     the settings file (also: SENTRIK_CONFIG); by default\n"
          "                    $XDG_CONFIG_HOME/sentrik/sentrik.conf, that is\n"
          "                    ~/.config/sentrik/sentrik.conf\n"

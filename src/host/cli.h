@@ -9,13 +9,15 @@
 
 namespace sentrik::host {
 
-enum class Action { kLock, kSetPassword, kSetOwner, kHelp, kVersion };
+enum class Action { kLock, kSetPassword, kSetOwner, kWriteDos, kHelp, kVersion };
 
 struct Options {
   Action action = Action::kLock;
   std::optional<std::string> config;  // --config FILE
   std::string owner;                  // --set-owner LABEL
   terminal::SoundMode sound = terminal::SoundMode::kAuto;  // --sound MODE
+  bool owner_given = false;           // with --write-dos: this label, not the file's
+  std::string dos_file;               // --write-dos FILE.COM
   std::string sound_file;             // --sound-file FILE.wav; empty: none
   bool verbose = false;               // --verbose
 };

@@ -168,7 +168,7 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
     const LockResult result = run_lock(pc, lock, entry);
     screen.close();
     entry.wipe();
-    return result == LockResult::kMatched ? kExitSuccess : kExitAlarm;
+    return exit_status(result);
   } catch (const std::exception& e) {
     screen.close();
     entry.wipe();

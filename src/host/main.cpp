@@ -11,6 +11,7 @@
 #include "host/hygiene.h"
 #include "host/lock_command.h"
 #include "host/settings_commands.h"
+#include "host/write_dos.h"
 
 namespace sentrik::host {
 namespace {
@@ -36,6 +37,7 @@ int run(int argc, char** argv) {
   switch (options.action) {
     case Action::kSetPassword: return set_password(*config);
     case Action::kSetOwner: return set_owner(*config, options.owner);
+    case Action::kWriteDos: return write_dos(*config, options);
     default: return lock_terminal(*config, options);
   }
 }

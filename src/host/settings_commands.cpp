@@ -30,10 +30,9 @@ constexpr const char* kQuotesHint =
 
 }  // namespace
 
-int set_password(const ConfigPath& config) {
+Result<void> read_password_to_keep(SecretBuffer& password) {
   for (;;) {
-    SecretBuffer password(kMaxPasswordLine);
-    if (const Result<void> entry = read_new_password(password, acceptable); !entry) return refuse(entry.why());
+    if (const Result<void> entry = read_new_password(password, acceptable); !entry) return entry;
     if (needs_quotes(password.view())) {
       std::fputs(kQuotesHint, stderr);
       if (isatty(STDIN_FILENO) && !ask_yes_no("Keep this password? [y/N] ")) {
@@ -41,15 +40,21 @@ int set_password(const ConfigPath& config) {
         continue;
       }
     }
-    const Result<std::string> hash = hash_password(password.view());
-    password.wipe();
-    if (!hash) return refuse(hash.why() + "; nothing was changed");
-    if (const Result<void> stored = store_setting(config, kPasswordKey, *hash); !stored) {
-      return refuse(stored.why());
-    }
-    std::fprintf(stderr, "sentrik: the lock password is set (in %s)\n", config.path.c_str());
-    return kExitSuccess;
+    return {};
   }
+}
+
+int set_password(const ConfigPath& config) {
+  SecretBuffer password(kMaxPasswordLine);
+  if (const Result<void> kept = read_password_to_keep(password); !kept) return refuse(kept.why());
+  const Result<std::string> hash = hash_password(password.view());
+  password.wipe();
+  if (!hash) return refuse(hash.why() + "; nothing was changed");
+  if (const Result<void> stored = store_setting(config, kPasswordKey, *hash); !stored) {
+    return refuse(stored.why());
+  }
+  std::fprintf(stderr, "sentrik: the lock password is set (in %s)\n", config.path.c_str());
+  return kExitSuccess;
 }
 
 int set_owner(const ConfigPath& config, const std::string& label) {

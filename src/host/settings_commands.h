@@ -4,6 +4,8 @@
 #include <string>
 
 #include "host/config_path.h"
+#include "terminal/result.h"
+#include "host/secret_buffer.h"
 
 namespace sentrik::host {
 
@@ -12,6 +14,10 @@ namespace sentrik::host {
 // in quotes is kept only once the user has read that and said yes. Returns
 // the exit status.
 int set_password(const ConfigPath& config);
+
+// The asking and the refusals of set_password, for any command that keeps a
+// new password: the password in `password`, or why there is none.
+Result<void> read_password_to_keep(SecretBuffer& password);
 
 int set_owner(const ConfigPath& config, const std::string& label);
 

@@ -1,5 +1,7 @@
 #include "host/settings_file.h"
 
+#include "host/atomic_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,12 +22,6 @@ Failure system_failure(const std::string& what, const std::string& path) {
   return failure(what + " " + path + ": " + std::strerror(errno));
 }
 
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // Makes `folder` and the folders above it that are missing.
 bool make_folders(const std::string& folder) {
@@ -36,15 +32,6 @@ bool make_folders(const std::string& folder) {
   return mkdir(folder.c_str(), kFolderMode) == 0 || errno == EEXIST;
 }
 
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(put));
-  }
-  return true;
-}
 
 // Why a file opened as the settings file may not be read, or nothing. With
 // `checked`, only a regular file of the user's own that no one else can
@@ -148,28 +135,7 @@ Result<void> store_setting(const ConfigPath& config, std::string_view key, std::
   const std::string& path = *target;
   const std::string folder = folder_of(path);
   if (!make_folders(folder)) return system_failure("cannot make the settings folder", folder);
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());  // mode 0600
-  if (fd < 0) return system_failure("cannot make a new settings file beside", path);
-  Result<void> stored;
-  if (fchmod(fd, kFileMode) != 0 || !write_all(fd, updated) || fsync(fd) != 0) {
-    stored = system_failure("cannot write the new settings file", temporary);
-  }
-  if (close(fd) != 0 && stored) stored = system_failure("cannot write the new settings file", temporary);
-  if (stored && rename(temporary.c_str(), path.c_str()) != 0) {
-    stored = system_failure("cannot put the new settings file in place of", path);
-  }
-  if (!stored) {
-    unlink(temporary.c_str());
-    return stored;
-  }
-  // The rename itself is made durable by syncing the folder; at best, since
-  // the new file is in place either way.
-  if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return {};
+  return write_file_atomically(path, updated, kFileMode);
 }
 
 }  // namespace sentrik::host

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The install rules and the Debian package. Usage: install_test.sh BUILD_DIR VERSION PART
-#   files  cmake --install puts the program and its man page in place; CPack
+#   files  cmake --install puts the program and its man page in place (the
+#          program writes DOS copies from the image it carries); CPack
 #          makes a package of this version that holds both, depends on the
 #          package of every library the program needs, and lintian finds no
 #          error or warning in it.
@@ -40,6 +41,11 @@ if [ "$part" = files ]; then
   test -x "$work/usr/bin/sentrik" || fail "no bin/sentrik"
   gzip -dc "$work/usr/share/man/man1/sentrik.1.gz" | grep -q '^\.TH SENTRIK 1' || fail "no man page"
   [ "$("$work/usr/bin/sentrik" --version)" = "sentrik $version" ] || fail "--version is not $version"
+  # The DOS program travels inside the installed program: a copy needs no build tree.
+  printf 'pw\n' | "$work/usr/bin/sentrik" --config "$work/none.conf" --set-owner T --write-dos "$work/LOCK.COM" \
+    2>/dev/null || fail "the installed sentrik cannot write a DOS copy"
+  [ "$(stat -c %s "$work/LOCK.COM")" = "$(stat -c %s "$build/src/dos/SENTRIK.COM")" ] &&
+    cmp -s -n 256 "$work/LOCK.COM" "$build/src/dos/SENTRIK.COM" || fail "the DOS copy is not the build's SENTRIK.COM"
 
   make_package
   contents=$(dpkg-deb -c "$deb")

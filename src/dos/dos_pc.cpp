@@ -1,0 +1,144 @@
+#include "dos/dos_pc.h"
+
+#include "dos/bios.h"
+#include "dos/break_interrupt.h"
+#include "dos/environment.h"
+#include "dos/timer_interrupt.h"
+
+namespace sentrik::dos {
+
+namespace {
+
+// The PIT: channel 0 drives IRQ 0, channel 2 the speaker; both as square
+// waves (mode 3), loaded low byte then high byte. A count of 0 is 65536.
+constexpr uint16_t kPitChannel0 = 0x40;
+constexpr uint16_t kPitChannel2 = 0x42;
+constexpr uint16_t kPitCommand = 0x43;
+constexpr uint8_t kChannel0SquareWave = 0x36;
+constexpr uint8_t kChannel2SquareWave = 0xB6;
+constexpr uint16_t kSpeakerPort = 0x61;
+constexpr uint8_t kSpeakerGateBits = 0x03;  // bit 0 gates channel 2, bit 1 drives the speaker
+
+constexpr uint16_t kBiosDataSegment = 0x40;
+constexpr uint16_t kKeyBufferHead = 0x1A;  // the offset of the next key to hand out
+
+constexpr uint16_t kHiddenCursor = 0x2000;  // start line bit 5: no cursor
+constexpr uint8_t kCursorOffBit = 0x20;
+constexpr uint16_t kColourCursor = 0x0607;  // the BIOS's own underline cursors
+constexpr uint16_t kMonochromeCursor = 0x0B0C;
+
+// The standard 16 colours of a colour text mode, and a black border.
+constexpr uint8_t kStandardPalette[17] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38,
+                                          0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x00};
+
+void load_pit(uint16_t channel, uint8_t command, uint16_t count) {
+  bios::out8(kPitCommand, command);
+  bios::out8(channel, count & 0xFF);
+  bios::out8(channel, count >> 8);
+}
+
+void set_palette(const uint8_t* registers) {
+  bios::video({0x1002, 0, 0, bios::offset_of(registers)});
+}
+
+}  // namespace
+
+DosPc::DosPc() : display_(find_display()) {
+  const EnvironmentValue snow = environment_value(kRetraceVariable);
+  retrace_wait_ = waits_for_retrace(display_.adapter, display_.mode, retrace_override(snow.set, snow.first));
+}
+
+uint16_t DosPc::cell_offset(uint8_t row, uint8_t column) const {
+  return display_.page_offset + (uint16_t{row} * kScreenColumns + column) * 2;
+}
+
+void DosPc::store_cell(uint8_t row, uint8_t column, Cell cell) {
+  const uint16_t word = cell.character | uint16_t{cell.attribute} << 8;
+  if (retrace_wait_) {
+    bios::far_store16_in_retrace(display_.status_port, display_.vertical_retrace_bit, display_.segment,
+                                 cell_offset(row, column), word);
+  } else {
+    bios::far_store16(display_.segment, cell_offset(row, column), word);
+  }
+}
+
+// Reading during the display snows as writing does.
+Cell DosPc::load_cell(uint8_t row, uint8_t column) {
+  const uint16_t word =
+      retrace_wait_ ? bios::far_load16_in_retrace(display_.status_port, display_.vertical_retrace_bit,
+                                                  display_.segment, cell_offset(row, column))
+                    : bios::far_load16(display_.segment, cell_offset(row, column));
+  return Cell{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+}
+
+void DosPc::place_cursor(uint8_t row, uint8_t column) {
+  bios::video({0x0200, static_cast<uint16_t>(display_.page << 8), 0,
+               static_cast<uint16_t>(row << 8 | column)});
+}
+
+void DosPc::show_cursor(bool visible) {
+  bios::video({0x0100, 0, visible ? visible_shape_ : kHiddenCursor, 0});
+}
+
+bool DosPc::key_waiting() { return bios::key_waiting(); }
+
+// The BIOS leaves each key it hands out in its ring buffer, where the
+// password's keys would stay for any later program to read: the slot is
+// cleared once the key is taken. The BIOS gives E0h as the character of the
+// grey keys on some machines; the core knows extended keys by character 0.
+KeyCode DosPc::take_key() {
+  bios::interrupts_off();
+  const uint16_t slot = bios::far_load16(kBiosDataSegment, kKeyBufferHead);
+  KeyCode key = bios::take_key();
+  bios::far_store16(kBiosDataSegment, slot, 0);
+  bios::interrupts_on();
+  if ((key & 0xFF) == 0xE0 && (key >> 8) != 0) key &= 0xFF00;
+  return key;
+}
+
+void DosPc::set_timer_divisor(uint32_t divisor) {
+  load_pit(kPitChannel0, kChannel0SquareWave, static_cast<uint16_t>(divisor));  // 65536 -> 0
+}
+
+void DosPc::set_tick_handler(TickHandler handler, void* context) { set_timer_tick_handler(handler, context); }
+
+void DosPc::hold_ticks() { bios::interrupts_off(); }
+void DosPc::release_ticks() { bios::interrupts_on(); }  // a tick pending at the PIC comes now
+
+void DosPc::speaker_on(uint16_t divisor) {
+  load_pit(kPitChannel2, kChannel2SquareWave, divisor);
+  bios::out8(kSpeakerPort, bios::in8(kSpeakerPort) | kSpeakerGateBits);
+}
+
+void DosPc::speaker_off() { bios::out8(kSpeakerPort, bios::in8(kSpeakerPort) & ~kSpeakerGateBits); }
+
+void DosPc::pass_tick_on() { pass_this_tick_on(); }
+
+void DosPc::wait() { bios::halt(); }
+
+void DosPc::take_over() {
+  cursor_shape_at_start_ = bios::video({0x0300, static_cast<uint16_t>(display_.page << 8), 0, 0}).cx;
+  const bool mono = display_.mode == 7;
+  visible_shape_ = (cursor_shape_at_start_ >> 8) & kCursorOffBit
+                       ? (mono ? kMonochromeCursor : kColourCursor)
+                       : cursor_shape_at_start_;
+  if (has_programmable_palette(display_)) {
+    // Only the VGA's palette can be read back; an EGA gets the standard one
+    // again at the end.
+    if (display_.adapter == Adapter::kVga) {
+      bios::video({0x1009, 0, 0, bios::offset_of(palette_at_start_)});
+      palette_saved_ = true;
+    }
+    set_palette(kStandardPalette);
+  }
+  take_break_interrupt();
+  take_timer_interrupt();
+}
+
+void DosPc::hand_back() {
+  give_back_timer_interrupt();
+  if (has_programmable_palette(display_)) set_palette(palette_saved_ ? palette_at_start_ : kStandardPalette);
+  bios::video({0x0100, 0, cursor_shape_at_start_, 0});
+}
+
+}  // namespace sentrik::dos

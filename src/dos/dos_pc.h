@@ -1,0 +1,51 @@
+// The PC under DOS in real mode: video memory, the BIOS video and keyboard
+// services, the PIT and the speaker gate, the program's own timer interrupt.
+#pragma once
+
+#include <cstdint>
+
+#include "console/pc.h"
+#include "dos/adapter.h"
+
+namespace sentrik::dos {
+
+class DosPc final : public Pc {
+ public:
+  // Asks the BIOS about the display and reads CGASNOWCHK; changes nothing.
+  DosPc();
+
+  // Whether the lock can draw on the screen as found.
+  bool screen_usable() const { return is_lock_screen(display_); }
+
+  void store_cell(uint8_t row, uint8_t column, Cell cell) override;
+  Cell load_cell(uint8_t row, uint8_t column) override;
+  void place_cursor(uint8_t row, uint8_t column) override;
+  void show_cursor(bool visible) override;
+  bool key_waiting() override;
+  KeyCode take_key() override;
+  void set_timer_divisor(uint32_t divisor) override;
+  void set_tick_handler(TickHandler handler, void* context) override;
+  void hold_ticks() override;
+  void release_ticks() override;
+  void speaker_on(uint16_t divisor) override;
+  void speaker_off() override;
+  void pass_tick_on() override;
+  void wait() override;
+  void wake() override {}  // any interrupt ends the wait's hlt, the tick's too
+  void take_over() override;
+  void hand_back() override;
+
+ private:
+  static constexpr uint8_t kPaletteBytes = 17;  // 16 registers and the border
+
+  uint16_t cell_offset(uint8_t row, uint8_t column) const;
+
+  Display display_;
+  bool retrace_wait_;
+  uint16_t cursor_shape_at_start_ = 0;
+  uint16_t visible_shape_ = 0;
+  bool palette_saved_ = false;
+  uint8_t palette_at_start_[kPaletteBytes] = {};
+};
+
+}  // namespace sentrik::dos

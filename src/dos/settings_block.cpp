@@ -1,0 +1,37 @@
+#include "dos/settings_block.h"
+
+#include "dos/pbkdf2.h"
+#include "dos/sha256.h"
+
+namespace sentrik::dos {
+
+uint32_t iterations_of(const SettingsBlock& block) {
+  const uint8_t* p = block.iterations;
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void set_iterations(SettingsBlock& block, uint32_t iterations) {
+  for (int i = 0; i < 4; ++i) block.iterations[i] = static_cast<uint8_t>(iterations >> (8 * i));
+}
+
+void seal(SettingsBlock& block) {
+  crypto::sha256(reinterpret_cast<const uint8_t*>(&block), kCheckedBytes, block.check);
+}
+
+BlockVerdict examine(const SettingsBlock& block) {
+  if (block.version != kBlockVersion) return BlockVerdict::kDamaged;
+  if (block.password_state == static_cast<uint8_t>(PasswordState::kNotSet)) {
+    return BlockVerdict::kNoPassword;
+  }
+  if (block.password_state != static_cast<uint8_t>(PasswordState::kSet)) return BlockVerdict::kDamaged;
+  uint8_t check[sizeof block.check];
+  crypto::sha256(reinterpret_cast<const uint8_t*>(&block), kCheckedBytes, check);
+  if (!crypto::same_bytes(check, block.check, sizeof check)) return BlockVerdict::kDamaged;
+  const uint32_t iterations = iterations_of(block);
+  if (block.owner_length > kMaxOwner || iterations == 0 || iterations > kMaxIterations) {
+    return BlockVerdict::kDamaged;
+  }
+  return BlockVerdict::kUsable;
+}
+
+}  // namespace sentrik::dos

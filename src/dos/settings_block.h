@@ -1,0 +1,52 @@
+// The settings block inside the DOS program's image: the owner label and a
+// salted, iterated hash of the password. Only `sentrik --write-dos` writes
+// it, finding it by its magic tag; the DOS program only reads it, and any
+// doubt about it is a refusal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sentrik::dos {
+
+constexpr uint8_t kBlockMagic[8] = {'S', 'n', 't', 'r', 'k', 'C', 'f', 0x1A};
+constexpr uint8_t kBlockVersion = 1;
+constexpr size_t kMaxOwner = 55;  // keeps the greeting on one row
+constexpr size_t kSaltSize = 16;
+constexpr size_t kHashSize = 32;
+// The rounds a new copy is written with: a check then takes about 0.3 s in
+// DOSBox at its default speed (docs/performance.md).
+constexpr uint32_t kCopyIterations = 80;
+// A copy with more rounds than this is taken for damaged, not slow.
+constexpr uint32_t kMaxIterations = 1000000;
+
+enum class PasswordState : uint8_t { kNotSet = 0, kSet = 1 };
+
+// Bytes only, so that the layout is the same for the 16-bit program and the
+// Linux program; numbers are little-endian.
+struct SettingsBlock {
+  uint8_t magic[8];
+  uint8_t version;
+  uint8_t password_state;
+  uint8_t owner_length;
+  uint8_t owner[kMaxOwner];  // code page 437
+  uint8_t salt[kSaltSize];
+  uint8_t iterations[4];
+  uint8_t hash[kHashSize];   // PBKDF2-HMAC-SHA-256 of the password
+  uint8_t check[32];         // SHA-256 of every byte before it
+};
+static_assert(sizeof(SettingsBlock) == 150, "the block's layout is fixed");
+
+constexpr size_t kCheckedBytes = offsetof(SettingsBlock, check);
+
+enum class BlockVerdict { kUsable, kNoPassword, kDamaged };
+
+// What the DOS program makes of the block.
+BlockVerdict examine(const SettingsBlock& block);
+
+uint32_t iterations_of(const SettingsBlock& block);
+void set_iterations(SettingsBlock& block, uint32_t iterations);
+// The check field for the block as it stands.
+void seal(SettingsBlock& block);
+
+}  // namespace sentrik::dos

@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""The DOS program in DOSBox, on each display adapter: a match, the line
+editor's table, the alarm, type-ahead, and the refusals. Usage:
+  dos_tests.py --sentrik SENTRIK --com SENTRIK.COM --helpers DIR CASE CONFIG
+Each copy is made by `sentrik --write-dos`, as a user makes one."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dosbox_run import SNAP, BIOS_TICKS_PER_S, run_dos  # noqa: E402
+from key_table import KEYS, read_cases  # noqa: E402
+
+PASSWORD = 'QZ%&~^QZ'  # characters that no screen text of the lock holds
+OWNER = 'Test Owner'
+ENTER = KEYS['Enter']
+
+CONFIGS = {
+    'vga': dict(machine='vgaonly'),
+    'ega': dict(machine='ega'),
+    'cga': dict(machine='cga'),
+    'cga_snowchk_true': dict(machine='cga', environment={'CGASNOWCHK': 'true'}),
+    'cga_snowchk_f': dict(machine='cga', environment={'CGASNOWCHK': 'F'}),
+    'hercules': dict(machine='hercules'),
+    'hercules_snowchk_y': dict(machine='hercules', environment={'CGASNOWCHK': 'Y'}),
+}
+# Where each store waits for retrace: the plain CGA, unless told otherwise.
+RETRACE_WAIT = {'cga', 'cga_snowchk_true', 'hercules_snowchk_y'}
+
+NOTICE = [
+    'Sentrik v2.8 ', '', '', '',
+    'Welcome To  {%s}  Computer' % OWNER,
+    'This is a password protect, please take no offence by it.',
+    'When the (P) promt comes up just type the password, and access',
+    'will be granted.  But If you mess up 5 times, you will be in',
+    'for an unpleasint time.',
+    'Time', '', '',
+    '(P)',
+]
+FIRST_WARNING = 'INTRUDER!  HELP!  INTRUDER!  HELP!  LEAVE!  LEAVE!  LEAVE!  HELP!'
+SECOND_WARNING = 'SOMEONE CALL 911!  THIS IS AN EMERGENCY.  LEAVE!  YOU ARE UNWANTED!'
+
+TONE_S = 144 * 2048 / 1193182
+TONE_DIVISOR = 1492
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def typed(text):
+    return [ord(c) for c in text]
+
+
+def screen_of(rows, attribute=0x07):
+    """4000 bytes: the rows given (text, attribute) and blanks in 07h."""
+    cells = bytearray(b' \x07' * 2000)
+    for number, (text, attr) in rows.items():
+        for i, c in enumerate(text.encode('cp437')):
+            at = ((number - 1) * 80 + i) * 2
+            cells[at] = c
+            cells[at + 1] = attr
+    return bytes(cells)
+
+
+def notice_rows():
+    return {i + 1: (text, 0x07) for i, text in enumerate(NOTICE)}
+
+
+def first_prompt_screen():
+    rows = notice_rows()
+    rows[14] = ('? ', 0x00)
+    return screen_of(rows)
+
+
+def check_notice(screen, what):
+    expected = screen_of(notice_rows())[:13 * 160]
+    check(screen.cells[:13 * 160] == expected, what + ': rows 1-13 are not the notice screen:\n' +
+          '\n'.join(screen.row_text(r).rstrip() for r in range(1, 14)))
+
+
+def check_handed_back(run, config):
+    check(run.ivt_after == run.ivt_before, 'the vector table differs after the program: vectors ' +
+          str([i for i in range(256) if run.ivt_after[4 * i:4 * i + 4] != run.ivt_before[4 * i:4 * i + 4]]))
+    check(run.pit_max_before > 60000, 'the timer was not at the system rate before: %d' % run.pit_max_before)
+    check(run.pit_max_after > 60000, 'the timer is not back at the system rate: largest count %d'
+          % run.pit_max_after)
+    check(run.shape_after == run.shape_before, 'the cursor shape is %04x, not %04x as found'
+          % (run.shape_after, run.shape_before))
+    if CONFIGS[config]['machine'] == 'vgaonly':
+        check(run.palette_after == run.palette_before, 'the palette is not given back')
+
+
+class Copies:
+    def __init__(self, args):
+        self.args = args
+        self.work = tempfile.mkdtemp(prefix='sentrik-dos-tests-')
+
+    def configured(self, password=PASSWORD, owner=OWNER):
+        path = os.path.join(self.work, 'LOCK.COM')
+        done = subprocess.run([self.args.sentrik, '--config', os.path.join(self.work, 'none.conf'),
+                               '--set-owner', owner, '--write-dos', path],
+                              input=(password + '\n').encode(), capture_output=True)
+        check(done.returncode == 0, 'sentrik --write-dos failed: ' + done.stderr.decode())
+        image = open(path, 'rb').read()
+        check(password.encode() not in image, 'the password is in the clear in the copy')
+        return image
+
+    def run(self, image, keys, config, **more):
+        settings = dict(CONFIGS[config])
+        settings.update(more)
+        return run_dos(image, self.args.helpers, keys, **settings)
+
+
+def case_match(copies, config):
+    run = copies.run(copies.configured(), [SNAP] + typed(PASSWORD) + [ENTER], config)
+    check(run.errorlevel == 0, 'ERRORLEVEL %d after the right password' % run.errorlevel)
+    check(len(run.snaps) == 1, 'no prompt was seen')
+    ms, prompt = run.snaps[0]
+    check(prompt.cells == first_prompt_screen(), 'the first prompt is not the notice screen byte for byte:\n'
+          + '\n'.join(prompt.row_text(r).rstrip() for r in range(1, 16)))
+    check(prompt.cursor == (14, 3), 'the cursor is at %s at the prompt' % (prompt.cursor,))
+    check(run.final.cells == screen_of({}), 'the screen after a match is not blank:\n' +
+          '\n'.join(run.final.row_text(r).rstrip() for r in range(1, 5)))
+    check(run.final.cursor == (1, 1), 'the cursor is at %s after a match' % (run.final.cursor,))
+    check(abs(run.tone_ms / 1000 - TONE_S) < 0.01, 'the beep sounded %.1f ms' % run.tone_ms)
+    check(len(run.key_buffer) == 32 and not any(c in run.key_buffer for c in PASSWORD.encode()),
+          'the password\'s keys are left in the BIOS keyboard buffer: %s' % run.key_buffer.hex())
+    check_handed_back(run, config)
+    # The notice screen's 2000 blanks and 300 characters: about 130 ms of
+    # horizontal retraces when each store waits for one, a few ms when not.
+    drawn = ms - run.lock_start[0]
+    if config in RETRACE_WAIT:
+        check(drawn > 100, 'the first notice screen took %.0f ms: no wait for retrace' % drawn)
+    else:
+        check(drawn < 100, 'the first notice screen took %.0f ms: a wait for retrace?' % drawn)
+    return 'first prompt after %.0f ms; ERRORLEVEL 0, blank screen, cursor 1,1' % drawn
+
+
+def case_display_given_back(copies, config):
+    """A display set as a user might have it (a block cursor, on EGA and VGA
+    another colour 1 and border) is the same after the lock; a hidden cursor
+    is shown at the prompt and hidden again after."""
+    said = []
+    for setup, visible_at_prompt in (('BP', 0x000D), ('H', None)):
+        run = copies.run(copies.configured(), [SNAP] + typed(PASSWORD) + [ENTER], config, setup=setup)
+        check(run.errorlevel == 0, 'ERRORLEVEL %d with SETUP %s' % (run.errorlevel, setup))
+        check(len(run.snaps) == 1, 'with SETUP %s no prompt with a visible cursor was seen' % setup)
+        check_handed_back(run, config)
+        if setup == 'BP':
+            check(run.shape_before == 0x000D, 'SETUP did not set the cursor: %04x' % run.shape_before)
+            if CONFIGS[config]['machine'] == 'vgaonly':
+                check(run.palette_before[1] == 0x2A and run.palette_before[16] == 0x01,
+                      'SETUP did not set the palette')
+        else:
+            check(run.shape_after & 0x2000, 'the hidden cursor is shown after the lock')
+        vga = CONFIGS[config]['machine'] == 'vgaonly'
+        said.append('cursor %04x%s as found' % (run.shape_after, ' and palette' if vga else ''))
+    return '; '.join(said)
+
+
+def case_line_editor(copies, config):
+    """The table, up to four cases a run (a fifth wrong password would set off
+    the alarm); each case's Enter is a wrong password, and the next case's
+    keys come while it is checked."""
+    cases = read_cases(copies.args.table)
+    image = copies.configured()
+    for group in [cases[i:i + 4] for i in range(0, len(cases), 4)]:
+        keys = []
+        for case in group:
+            keys += case.keys + [SNAP, ENTER]
+        run = copies.run(image, keys + typed(PASSWORD) + [ENTER], config)
+        check(run.errorlevel == 0, 'ERRORLEVEL %d after the table\'s cases and the password' % run.errorlevel)
+        check(len(run.snaps) == len(group), 'saw %d prompts of %d' % (len(run.snaps), len(group)))
+        for case, (_, screen) in zip(group, run.snaps):
+            check_notice(screen, case.name)
+            for row in range(14, 26):
+                want = case.rows.get(row, '').ljust(80)
+                got = screen.row_text(row)
+                check(got == want, '%s: row %d is\n%r, not\n%r' % (case.name, row, got.rstrip(), want.rstrip()))
+                for column, c in enumerate(want.rstrip(), 1):
+                    check(screen.attribute(row, column) == 0x00,
+                          '%s: row %d column %d is not hidden' % (case.name, row, column))
+            check(screen.cursor == case.cursor, '%s: cursor at %s, not %s' % (case.name, screen.cursor, case.cursor))
+        check_handed_back(run, config)
+    return '%d cases as in the table' % len(cases)
+
+
+def case_alarm(copies, config):
+    keys = []
+    for _ in range(5):
+        keys += [SNAP] + typed('wrong') + [ENTER]
+    run = copies.run(copies.configured(), keys, config)
+    check(run.errorlevel == 1, 'ERRORLEVEL %d after five wrong passwords' % run.errorlevel)
+    check(len(run.snaps) == 5, 'saw %d prompts of 5' % len(run.snaps))
+    for i, (_, screen) in enumerate(run.snaps):
+        check(screen.cells == first_prompt_screen(), 'prompt %d is not a fresh notice screen' % (i + 1))
+    check(run.final.cells == screen_of({1: (FIRST_WARNING, 0x07), 3: (SECOND_WARNING, 0x07)}),
+          'the last screen of the alarm is not its two lines:\n' +
+          '\n'.join(run.final.row_text(r).rstrip() for r in range(1, 9)))
+    check(run.final.cursor == (8, 1), 'the cursor is at %s after the alarm' % (run.final.cursor,))
+    # Four beeps, then the fifth and the alarm's 50 without a gap.
+    check(run.tone_starts == 5, 'the speaker went on %d times, not 5' % run.tone_starts)
+    seconds = (run.tone_last[0] - run.last_run_start[0]) / 1000
+    check(abs(seconds - 51 * TONE_S) < 0.05, 'the last tone lasted %.3f s, not 51 beeps' % seconds)
+    check(TONE_DIVISOR - 8 <= run.channel2_max < TONE_DIVISOR,
+          'PIT channel 2 counted from %d, not the divisor %d' % (run.channel2_max, TONE_DIVISOR))
+    ticks = run.tone_last[1] - run.last_run_start[1]
+    expected = seconds * BIOS_TICKS_PER_S
+    check(abs(ticks - expected) <= 2, 'the time of day went on %d ticks in %.3f s, not %.1f'
+          % (ticks, seconds, expected))
+    check_handed_back(run, config)
+    return 'ERRORLEVEL 1; one tone of %.3f s at %.1f Hz; %d BIOS ticks in it (%.1f expected)' % (
+        seconds, 1193182 / TONE_DIVISOR, ticks, expected)
+
+
+def tone_runs(rate, samples, gap_s=0.005):
+    """The runs of sound in a recording, as (start, end) sample numbers.
+    DOSBox records silence as a level, not as zero: a run is where the level
+    keeps changing, with no still stretch longer than `gap_s`."""
+    edges = [i for i in range(1, len(samples)) if abs(samples[i] - samples[i - 1]) > 1000]
+    runs = []
+    for edge in edges:
+        if runs and edge - runs[-1][1] <= gap_s * rate:
+            runs[-1][1] = edge
+        else:
+            runs.append([edge, edge])
+    return runs
+
+
+def pitch(rate, samples):
+    """Cycles a second, from the crossings of the middle level upwards (with
+    hysteresis, as DOSBox smooths the square wave's edges)."""
+    low, high = min(samples), max(samples)
+    middle, margin = (low + high) / 2, (high - low) / 4
+    above, rises = samples[0] > middle, []
+    for i, v in enumerate(samples):
+        if above and v < middle - margin:
+            above = False
+        elif not above and v > middle + margin:
+            above = True
+            rises.append(i)
+    return (len(rises) - 1) * rate / (rises[-1] - rises[0])
+
+
+def case_alarm_recorded(copies, config):
+    """The speaker as heard, recorded by DOSBox: four beeps, then one tone of
+    the fifth and the alarm's 50 beeps, 12.6 s at 799.7 Hz without a gap."""
+    keys = [0xFFFE, 2000]  # KEYFEED waits 2 s: the recorder starts first
+    for _ in range(5):
+        keys += typed('wrong') + [ENTER]
+    run = copies.run(copies.configured(), keys, config, record=True)
+    check(run.errorlevel == 1, 'ERRORLEVEL %d after five wrong passwords; DOSBox said:\n%s'
+          % (run.errorlevel, run.log))
+    check(run.wave is not None, 'nothing was recorded:\n' + run.log)
+    rate, samples = run.wave
+    runs = tone_runs(rate, samples)
+    check(len(runs) == 5, 'heard %d runs of sound, not 5: %s' % (
+        len(runs), ['%.3f s' % ((b - a) / rate) for a, b in runs]))
+    start, end = runs[-1]
+    seconds = (end - start) / rate
+    check(abs(seconds - 51 * TONE_S) < 0.03, 'the last tone lasted %.3f s' % seconds)
+    hz = pitch(rate, samples[start:end])
+    check(abs(hz - 1193182 / TONE_DIVISOR) < 0.5, 'the tone is %.2f Hz' % hz)
+    return 'heard 4 beeps and one tone of %.3f s at %.2f Hz' % (seconds, hz)
+
+
+def case_type_ahead(copies, config):
+    """Every key typed before the first prompt is drawn: a wrong password,
+    then the right one, both kept."""
+    run = copies.run(copies.configured(), typed('wrong') + [ENTER] + typed(PASSWORD) + [ENTER], config)
+    check(run.errorlevel == 0, 'ERRORLEVEL %d: the keys typed ahead were lost' % run.errorlevel)
+    check(run.keys_left == 0, 'keys left untyped')
+    return 'ERRORLEVEL 0 with both passwords typed ahead'
+
+
+def refusal(run, message, errorlevel=2):
+    check(run.errorlevel == errorlevel, 'ERRORLEVEL %d, not %d' % (run.errorlevel, errorlevel))
+    check(run.output == message, 'the program wrote %r, not %r' % (run.output, message))
+    if run.final is not None:
+        check(not run.snaps and run.lock_start == (0, 0), 'the lock ran')
+        check(run.ivt_after == run.ivt_before, 'the vector table changed')
+    return 'ERRORLEVEL %d: %s' % (errorlevel, message.strip())
+
+
+def case_no_password(copies, config):
+    run = copies.run(open(copies.args.com, 'rb').read(), [], config)
+    return refusal(run, 'This copy of Sentrik has no password set. Make a copy with one on Linux:\r\n'
+                        '  sentrik --write-dos SENTRIK.COM\r\n')
+
+
+def case_damaged_block(copies, config):
+    damaged = []
+    image = copies.configured()
+    block = image.find(b'SntrkCf\x1a')
+    for where in (block + 11, block + 100, block + 149):  # the owner, the hash, the check
+        spoilt = bytearray(image)
+        spoilt[where] ^= 0x01
+        run = copies.run(bytes(spoilt), [], config)
+        damaged.append(refusal(run, 'The settings in this copy of Sentrik are damaged. Make a new copy on '
+                                    'Linux:\r\n  sentrik --write-dos SENTRIK.COM\r\n'))
+    return damaged[-1] + ' (owner, hash and check byte each)'
+
+
+def case_dos1(copies, config):
+    run = copies.run(copies.configured(), [], config, before=['ver set 1 0'])
+    return refusal(run, 'Requires DOS #2.XX/3.XX\r\n', errorlevel=0)  # DOS 1 has no exit status
+
+
+def case_memory(copies, config):
+    image = copies.configured()
+    run = copies.run(image, [], config, before=['EATMEM.COM %d' % (len(image) // 1024 + 2)])
+    return refusal(run, 'Program too big to fit in memory\r\n')
+
+
+def case_cpu(copies, config, variant):
+    path = os.path.join(os.path.dirname(copies.args.com), variant)
+    run = copies.run(open(path, 'rb').read(), [], config)
+    return refusal(run, 'Sentrik needs an 80386 or later processor\r\n')
+
+
+CASES = {
+    'match': case_match,
+    'line_editor': case_line_editor,
+    'alarm': case_alarm,
+    'type_ahead': case_type_ahead,
+    'display_given_back': case_display_given_back,
+    'alarm_recorded': case_alarm_recorded,
+    'no_password': case_no_password,
+    'damaged_block': case_damaged_block,
+    'dos1': case_dos1,
+    'memory': case_memory,
+    'cpu_8086': lambda c, k: case_cpu(c, k, 'SENTRIK_AS_IF_8086.COM'),
+    'cpu_286': lambda c, k: case_cpu(c, k, 'SENTRIK_AS_IF_286.COM'),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--sentrik', required=True)
+    parser.add_argument('--com', required=True, help='the unconfigured SENTRIK.COM')
+    parser.add_argument('--helpers', required=True)
+    parser.add_argument('--table', required=True)
+    parser.add_argument('case', choices=CASES)
+    parser.add_argument('config', choices=CONFIGS)
+    args = parser.parse_args()
+    try:
+        said = CASES[args.case](Copies(args), args.config)
+    except Failure as failure:
+        print('FAIL %s on %s: %s' % (args.case, args.config, failure))
+        return 1
+    print('ok %s on %s: %s' % (args.case, args.config, said))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,21 @@
+// A file written whole or not at all: a new file beside it, written, synced
+// and renamed over it, the folder synced after, so that nobody ever reads
+// half of it and a crash leaves the old one or the new one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "terminal/result.h"
+
+namespace sentrik::host {
+
+// `path`'s folder must exist. The new file has `mode`.
+Result<void> write_file_atomically(const std::string& path, std::string_view bytes, mode_t mode);
+
+// The folder part of `path`: "." for a bare name.
+std::string folder_of(const std::string& path);
+
+}  // namespace sentrik::host
