@@ -18,6 +18,7 @@ struct Options {
   terminal::SoundMode sound = terminal::SoundMode::kAuto;  // --sound MODE
   std::string sound_file;             // --sound-file FILE.wav; empty: none
   bool verbose = false;               // --verbose
+  bool until_match = false;           // --until-match: lock again until the password
 };
 
 // What was asked for, or why it makes no sense.

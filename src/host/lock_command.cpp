@@ -119,7 +119,9 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
                                   "password with: " + sentrik_command(config, "--set-password");
   if (settings->found && !settings->values.password) return refuse(no_password);
   const bool first_run = !settings->found;
-  if (first_run && !owner_at_the_keyboard()) {
+  // --until-match holds a terminal for its owner against whoever is at the
+  // keyboard, who must not choose the password that opens it: it never asks.
+  if (first_run && (options.until_match || !owner_at_the_keyboard())) {
     return refuse("there is no settings file " + path + "; choose the lock password with: " +
                   sentrik_command(config, "--set-password"));
   }
