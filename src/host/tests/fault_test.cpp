@@ -1,0 +1,70 @@
+// Faults in the middle of a lock run, made by a preloaded test library (see
+// fault_injection.cpp): each ends the run with the fault status, never 0
+// and never the refusal, and gives the terminal back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/exit_status.h"
+#include "host/tests/lock_fixture.h"
+
+namespace sentrik::host::testing {
+namespace {
+
+class FaultTest : public LockFixture {
+ protected:
+  std::unique_ptr<ProgramRun> start_with_fault(const std::vector<std::string>& fault) {
+    std::vector<std::string> environment{"LD_PRELOAD=" SENTRIK_FAULT_LIBRARY,
+                                         "SENTRIK_TEST_FAULT_ARMED=" + armed_};
+    environment.insert(environment.end(), fault.begin(), fault.end());
+    auto run = start({"--sound", "off"}, environment);
+    EXPECT_TRUE(prompt_shown(*run)) << ScreenModel(run->output()).text();
+    return run;
+  }
+  void arm() {
+    const int file = open(armed_.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(file, 0);
+    close(file);
+  }
+  std::string armed_ = folder_ + "/armed";
+};
+
+TEST_F(FaultTest, AFailedCallInTheMiddleOfARunEndsItWithTheFaultStatus) {
+  const struct {
+    const char* what;
+    std::vector<std::string> fault;
+    const char* typed;  // after the fault is armed
+    int status;
+    const char* message;
+  } cases[] = {
+      {"a write to the terminal fails", {"SENTRIK_TEST_FAULT=write"}, "QZ", kExitFault,
+       "could not write to the terminal"},
+      {"the disk is full", {"SENTRIK_TEST_FAULT=write", "SENTRIK_TEST_FAULT_ERRNO=28"}, "QZ", kExitFault,
+       "could not write to the terminal"},
+      {"a read from the terminal fails", {"SENTRIK_TEST_FAULT=read", "SENTRIK_TEST_FAULT_ERRNO=22"}, "QZ",
+       kExitFault, "could not read the terminal"},
+      // EIO is how the terminal says it has hung up: as SIGHUP would end it.
+      {"a read says the terminal hung up", {"SENTRIK_TEST_FAULT=read"}, "QZ", kExitSignalBase + SIGHUP,
+       ""},
+      {"memory runs out as the password is checked", {"SENTRIK_TEST_FAULT=malloc"}, "QZ\r", kExitFault,
+       "the password could not be checked: std::bad_alloc"},
+      {"memory runs out in the check's own thread",
+       {"SENTRIK_TEST_FAULT=malloc", "SENTRIK_TEST_FAULT_SKIP=1"}, "QZ\r", kExitFault,
+       "the password could not be checked: its hash could not be computed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(armed_.c_str());
+    auto run = start_with_fault(c.fault);
+    arm();
+    run->type(c.typed);
+    EXPECT_EQ(run->exit_within(20000), c.status) << ScreenModel(run->output()).text();
+    EXPECT_NE(run->output().find(c.message), std::string::npos) << run->output();
+    expect_terminal_given_back(*run);
+  }
+}
+
+}  // namespace
+}  // namespace sentrik::host::testing
