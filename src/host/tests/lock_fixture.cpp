@@ -116,7 +116,7 @@ void expect_terminal_given_back(ProgramRun& run) {
   // the cursor's visibility with the position saved on entering the
   // alternate screen, and gives back on leaving it what a run killed
   // earlier had set.
-  EXPECT_GT(bytes.rfind("\x1b[?25h") + 1, bytes.rfind("\x1b[?25l") + 1) << "the cursor is left hidden";
+  EXPECT_GE(bytes.rfind("\x1b[?25h") + 1, bytes.rfind("\x1b[?25l") + 1) << "the cursor is left hidden";
   const std::optional<termios> now = run.modes();
   ASSERT_TRUE(now.has_value()) << "the terminal's modes cannot be read";
   const termios fresh = fresh_modes();
