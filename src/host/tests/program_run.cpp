@@ -68,7 +68,10 @@ void ProgramRun::read_screen() {
       continue;
     }
     const ssize_t n = read(pty_, buffer, sizeof buffer);
-    if (n <= 0) return;
+    if (n <= 0) {  // every holder of the terminal's other side is gone
+      read_to_the_end_ = true;
+      return;
+    }
     last_output_ns_ = monotonic_ns();
     std::lock_guard<std::mutex> lock(output_mutex_);
     output_.append(buffer, static_cast<size_t>(n));
@@ -113,8 +116,8 @@ std::optional<int> ProgramRun::exit_within(int timeout_ms) {
       child_ = -1;
       exit_status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     }
-    if (child_ < 0) return exit_status_;
-    if (monotonic_ns() >= give_up) return std::nullopt;
+    if (child_ < 0 && (read_to_the_end_ || hung_up_ || monotonic_ns() >= give_up)) return exit_status_;
+    if (child_ > 0 && monotonic_ns() >= give_up) return std::nullopt;
     usleep(5000);
   }
 }

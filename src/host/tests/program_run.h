@@ -37,8 +37,9 @@ class ProgramRun {
   pid_t pid() const { return pid_; }
   // The terminal's new size, as a terminal window resized would set it.
   void resize(int rows, int columns);
-  // The exit status, once the program has ended within `timeout_ms`; the
-  // terminal stays open, so that its modes can still be read.
+  // The exit status, once the program has ended within `timeout_ms` and
+  // all it wrote has been read; the terminal stays open, so that its modes
+  // can still be read.
   std::optional<int> exit_within(int timeout_ms);
   // The terminal's line settings, as the program left them.
   std::optional<termios> modes();
@@ -51,6 +52,7 @@ class ProgramRun {
   int pty_ = -1;
   pid_t pid_ = -1;
   std::atomic<bool> hung_up_{false};
+  std::atomic<bool> read_to_the_end_{false};  // every byte written has been read
   pid_t child_ = -1;
   std::optional<int> exit_status_;  // once exit_within() has seen the end
   std::atomic<int64_t> last_output_ns_;

@@ -156,17 +156,16 @@ TEST_F(UntilMatchTest, AParentKilledOutrightTakesTheRunWithIt) {
 TEST_F(UntilMatchTest, ARefusalEndsTheParentWithTheRefusal) {
   const struct {
     const char* what;
-    std::function<void(const std::string&)> spoil;
+    std::function<void(const std::string&)> spoil;  // in turn, on the same file
     const char* message;
   } cases[] = {
-      {"no settings file", [](const std::string& file) { unlink(file.c_str()); },
-       "there is no settings file"},
       {"settings others can write", [](const std::string& file) { chmod(file.c_str(), 0666); },
        "fix it with: chmod 600"},
+      {"no settings file", [](const std::string& file) { unlink(file.c_str()); },
+       "there is no settings file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
     c.spoil(config_);
     auto run = start({"--until-match", "--sound", "off"});
     EXPECT_EQ(run->exit_within(20000), kExitRefused);
@@ -174,10 +173,8 @@ TEST_F(UntilMatchTest, ARefusalEndsTheParentWithTheRefusal) {
     EXPECT_NE(said.find(c.message), std::string::npos) << said;
     EXPECT_EQ(said.find("New lock password"), std::string::npos) << "a first password was asked for";
     EXPECT_EQ(said.find('\x1b'), std::string::npos) << "the terminal was drawn on";
-    EXPECT_EQ(access(config_.c_str(), F_OK) == 0, std::string(c.what) != "no settings file");
-    TearDown();
   }
-  SetUp();  // for the fixture's own TearDown
+  EXPECT_NE(access(config_.c_str(), F_OK), 0) << "a settings file was made";
 }
 
 TEST_F(UntilMatchTest, OnlyWithLocking) {
