@@ -53,6 +53,9 @@ TEST_F(FaultTest, AFailedCallInTheMiddleOfARunEndsItWithTheFaultStatus) {
       {"memory runs out in the check's own thread",
        {"SENTRIK_TEST_FAULT=malloc", "SENTRIK_TEST_FAULT_SKIP=1"}, "QZ\r", kExitFault,
        "the password could not be checked: its hash could not be computed"},
+      // Nothing more can be allocated, not even the fault's own message.
+      {"memory stays exhausted", {"SENTRIK_TEST_FAULT=malloc", "SENTRIK_TEST_FAULT_COUNT=1000000000"},
+       "QZ\r", kExitFault, "the lock stopped on a fault"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
