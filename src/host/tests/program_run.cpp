@@ -111,8 +111,7 @@ std::optional<int> ProgramRun::exit_within(int timeout_ms) {
   const int64_t give_up = monotonic_ns() + int64_t{timeout_ms} * 1'000'000;
   for (;;) {
     int status = 0;
-    const pid_t ended = child_ > 0 ? waitpid(child_, &status, WNOHANG) : -1;
-    if (ended == child_) {
+    if (child_ > 0 && waitpid(child_, &status, WNOHANG) == child_) {
       child_ = -1;
       exit_status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     }
