@@ -46,12 +46,14 @@ Result<void> SupervisorSignals::take() {
   return {};
 }
 
-void SupervisorSignals::give_back_in_child() const {
-  for (const auto& [number, action] : found_actions_) sigaction(number, &action, nullptr);
+void SupervisorSignals::unblock_in_child() const {
   if (mask_taken_) sigprocmask(SIG_SETMASK, &found_mask_, nullptr);
 }
 
-SupervisorSignals::~SupervisorSignals() { give_back_in_child(); }
+SupervisorSignals::~SupervisorSignals() {
+  for (const auto& [number, action] : found_actions_) sigaction(number, &action, nullptr);
+  if (mask_taken_) sigprocmask(SIG_SETMASK, &found_mask_, nullptr);
+}
 
 std::optional<SupervisorSignals::Event> SupervisorSignals::next(
     std::optional<std::chrono::milliseconds> timeout) {

@@ -24,9 +24,10 @@ class SupervisorSignals {
   SupervisorSignals& operator=(const SupervisorSignals&) = delete;
 
   Result<void> take();
-  // In a child just forked: the signals as the parent found them, so that
-  // the lock run catches its own.
-  void give_back_in_child() const;
+  // In a child just forked: the held signals unblocked, so that the lock run
+  // catches its own. Ctrl+C and the others stay ignored, as they are in the
+  // lock, until it catches the rest.
+  void unblock_in_child() const;
 
   // What the parent waited for: a child's end, or an ending signal.
   struct Event {

@@ -48,7 +48,7 @@ Next after(int wait_status) {
 // In the child: never returns into the parent's code.
 [[noreturn]] void run_in_child(const std::function<int()>& lock_run, const SupervisorSignals& signals,
                                pid_t parent) {
-  signals.give_back_in_child();
+  signals.unblock_in_child();
   // A parent killed outright must not leave this run locking a terminal
   // that nobody waits for: its death hangs the run up.
   if (prctl(PR_SET_PDEATHSIG, SIGHUP) != 0 || getppid() != parent) _exit(kExitSignalBase + SIGHUP);

@@ -99,13 +99,21 @@ TEST_F(UntilMatchTest, TheAlarmIsFollowedByAFreshRunAndOnlyThePasswordEndsIt) {
   expect_terminal_given_back(*run);
 }
 
-// A run that ends with a caught signal or a fault is no success either.
-TEST_F(UntilMatchTest, ARunEndedBySigtermIsFollowedByAFreshOne) {
+// A run that ends with a caught signal is no success either. Between two
+// runs the terminal is in its own modes again, where Ctrl+C, Ctrl+\ and
+// Ctrl+Z are signals to the parent and its run: both ignore them.
+TEST_F(UntilMatchTest, ARunEndedBySigtermIsFollowedByAFreshOneWhateverIsTypedBetween) {
   auto run = start_locked();
   const pid_t first = lock_of(*run);
   const size_t from = run->output().size();
   ASSERT_EQ(kill(first, SIGTERM), 0);
+  ASSERT_TRUE(eventually([&] { return !running(first); }));
+  ASSERT_TRUE(eventually([&] { return !ScreenModel(run->output()).alternate(); })) << "the run gave nothing back";
+  for (int round = 0; round < 20; ++round) run->type("\x03\x1c\x1a");
   expect_fresh_run(*run, first, from);
+  run->type("\x03\x1c\x1a");
+  enter(*run, kPassword);
+  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
 }
 
 // The keys that would end a shell's job, as signals to the parent, between
