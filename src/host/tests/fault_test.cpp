@@ -15,11 +15,16 @@ namespace {
 
 class FaultTest : public LockFixture {
  protected:
-  std::unique_ptr<ProgramRun> start_with_fault(const std::vector<std::string>& fault) {
+  void SetUp() override {
+    LockFixture::SetUp();
+    armed_ = folder_ + "/armed";
+  }
+  std::unique_ptr<ProgramRun> start_with_fault(const std::vector<std::string>& fault,
+                                              const std::vector<std::string>& args = {"--sound", "off"}) {
     std::vector<std::string> environment{"LD_PRELOAD=" SENTRIK_FAULT_LIBRARY,
                                          "SENTRIK_TEST_FAULT_ARMED=" + armed_};
     environment.insert(environment.end(), fault.begin(), fault.end());
-    auto run = start({"--sound", "off"}, environment);
+    auto run = start(args, environment);
     EXPECT_TRUE(prompt_shown(*run)) << ScreenModel(run->output()).text();
     return run;
   }
@@ -28,7 +33,7 @@ class FaultTest : public LockFixture {
     ASSERT_GE(file, 0);
     close(file);
   }
-  std::string armed_ = folder_ + "/armed";
+  std::string armed_;
 };
 
 TEST_F(FaultTest, AFailedCallInTheMiddleOfARunEndsItWithTheFaultStatus) {
@@ -47,7 +52,7 @@ TEST_F(FaultTest, AFailedCallInTheMiddleOfARunEndsItWithTheFaultStatus) {
        kExitFault, "could not read the terminal"},
       // EIO is how the terminal says it has hung up: as SIGHUP would end it.
       {"a read says the terminal hung up", {"SENTRIK_TEST_FAULT=read"}, "QZ", kExitSignalBase + SIGHUP,
-       ""},
+       nullptr},
       {"memory runs out as the password is checked", {"SENTRIK_TEST_FAULT=malloc"}, "QZ\r", kExitFault,
        "the password could not be checked: std::bad_alloc"},
       {"memory runs out in the check's own thread",
@@ -64,9 +69,31 @@ TEST_F(FaultTest, AFailedCallInTheMiddleOfARunEndsItWithTheFaultStatus) {
     arm();
     run->type(c.typed);
     EXPECT_EQ(run->exit_within(20000), c.status) << ScreenModel(run->output()).text();
-    EXPECT_NE(run->output().find(c.message), std::string::npos) << run->output();
+    if (c.message != nullptr) {
+      EXPECT_NE(run->output().find(c.message), std::string::npos) << run->output();
+    } else {
+      EXPECT_EQ(run->output().find("fault"), std::string::npos) << run->output();
+    }
     expect_terminal_given_back(*run);
   }
+}
+
+// Under --until-match a run that ended on a fault is followed by a fresh one.
+TEST_F(FaultTest, UnderUntilMatchAFaultIsFollowedByAFreshRun) {
+  auto run = start_with_fault({"SENTRIK_TEST_FAULT=write"}, {"--until-match", "--sound", "off"});
+  const std::vector<pid_t> first = children_of(run->pid());
+  ASSERT_EQ(first.size(), 1u);
+  arm();
+  run->type("QZ");
+  ASSERT_TRUE(eventually([&] { return !running(first[0]); }));
+  ASSERT_EQ(unlink(armed_.c_str()), 0);  // runs forked before this fail at once, and again
+  const size_t from = run->output().size();
+  EXPECT_TRUE(prompt_shown(*run, from)) << ScreenModel(run->output()).text();
+  EXPECT_NE(run->output().find("could not write to the terminal"), std::string::npos);
+  EXPECT_FALSE(run->exit_within(0).has_value()) << "the parent ended";
+  enter(*run, kPassword);
+  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
+  expect_terminal_given_back(*run);
 }
 
 }  // namespace
