@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string_view>
 #include <sstream>
 
 #include "host/exit_status.h"
@@ -27,27 +29,43 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
-// Where `secret` is in the memory of `pid`: as typed, or as the PC's key
-// codes (each character followed by its scan code). Empty when nowhere.
+// Bigger mappings are a sanitizer's shadow, reserved and never written.
+constexpr unsigned long kMaxMapping = 4ul << 30;
+constexpr size_t kWindow = 1 << 20;
+
+// Where `secret` is in `bytes`: as typed, or as the PC's key codes (each
+// character followed by its scan code).
+const char* found_in(std::string_view bytes, std::string_view secret) {
+  if (bytes.find(secret) != std::string_view::npos) return "as typed";
+  for (size_t i = 0; i + 2 * secret.size() <= bytes.size(); ++i) {
+    size_t k = 0;
+    while (k < secret.size() && bytes[i + 2 * k] == secret[k]) ++k;
+    if (k == secret.size()) return "as key codes";
+  }
+  return nullptr;
+}
+
+// Where `secret` is in the memory of `pid`; empty when nowhere.
 std::string where_in_memory(pid_t pid, const std::string& secret) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   const int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
   if (memory < 0) return "cannot read the memory";
   std::string line, found;
+  std::string window(kWindow + 2 * secret.size(), '\0');
   while (std::getline(maps, line)) {
     unsigned long start = 0, end = 0;
     char permissions[5] = {};
-    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3 || permissions[0] != 'r') continue;
-    std::string bytes(end - start, '\0');
-    const ssize_t got = pread(memory, bytes.data(), bytes.size(), static_cast<off_t>(start));
-    if (got <= 0) continue;  // [vvar] and the like
-    bytes.resize(static_cast<size_t>(got));
-    if (bytes.find(secret) != std::string::npos) found += "as typed in " + line + "\n";
-    for (size_t i = 0; i + 2 * secret.size() <= bytes.size(); ++i) {
-      size_t k = 0;
-      while (k < secret.size() && bytes[i + 2 * k] == secret[k]) ++k;
-      if (k == secret.size()) {
-        found += "as key codes in " + line + "\n";
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3 || permissions[0] != 'r' ||
+        end - start > kMaxMapping) {
+      continue;
+    }
+    // Windows that overlap by the secret's length in key codes.
+    for (unsigned long at = start; at < end; at += kWindow) {
+      const ssize_t got = pread(memory, window.data(), std::min<unsigned long>(window.size(), end - at),
+                                static_cast<off_t>(at));
+      if (got <= 0) break;  // [vvar] and the like
+      if (const char* how = found_in(std::string_view(window.data(), static_cast<size_t>(got)), secret)) {
+        found += std::string(how) + " in " + line + "\n";
         break;
       }
     }
