@@ -126,6 +126,8 @@ class Supervisor {
         if (event->ending_signal) kill(child, *event->ending_signal);
       }
     }
+    // Killed before it caught its signals, the run gave nothing back.
+    if (status && WIFSIGNALED(*status)) line_settings_.set_again();
     return kExitSignalBase + signal_number;
   }
 
