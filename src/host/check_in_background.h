@@ -1,10 +1,12 @@
 // A slow password check run on a thread of its own while the lock's thread
 // goes on waiting on the PC: keys typed meanwhile are read and kept, tone
 // ticks run, and a signal that ends the run is answered at once instead of
-// after the check.
+// after the check. A check that fails (it throws) is a fault of the run,
+// told on the lock's thread; no exception crosses the core.
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "console/pc.h"
 #include "lock/password_check.h"
@@ -13,9 +15,11 @@ namespace sentrik::host {
 
 class CheckInBackground final : public PasswordCheck {
  public:
-  // `wake` is safe to call from any thread and makes `pc.wait()` return.
-  CheckInBackground(PasswordCheck& check, Pc& pc, std::function<void()> wake)
-      : check_(check), pc_(pc), wake_(std::move(wake)) {}
+  // `wake` is safe to call from any thread and makes `pc.wait()` return;
+  // `fault` ends the run and does not return.
+  CheckInBackground(PasswordCheck& check, Pc& pc, std::function<void()> wake,
+                    std::function<void(const std::string& why)> fault)
+      : check_(check), pc_(pc), wake_(std::move(wake)), fault_(std::move(fault)) {}
 
   bool matches(Text entry_field) override;
 
@@ -23,6 +27,7 @@ class CheckInBackground final : public PasswordCheck {
   PasswordCheck& check_;
   Pc& pc_;
   std::function<void()> wake_;
+  std::function<void(const std::string& why)> fault_;
 };
 
 }  // namespace sentrik::host

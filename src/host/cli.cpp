@@ -64,6 +64,8 @@ struct Parser {
         if (!set_action(Action::kVersion, arg)) return false;
       } else if (arg == "--verbose" || arg == "-v") {
         options.verbose = true;
+      } else if (arg == "--until-match") {
+        options.until_match = true;
       } else if (arg == "--set-password") {
         if (!set_action(Action::kSetPassword, arg)) return false;
       } else if (is(arg, "--set-owner")) {
@@ -109,6 +111,10 @@ struct Parser {
         return false;
       }
     }
+    if (options.until_match && options.action != Action::kLock) {
+      error = "--until-match only goes with locking";
+      return false;
+    }
     return true;
   }
 };
@@ -122,7 +128,8 @@ Result<Options> parse_command_line(int argc, const char* const* argv) {
 }
 
 std::string usage_text() {
-  return std::string("Usage: sentrik [--config FILE] [--sound MODE] [--sound-file FILE.wav] [--verbose]\n"
+  return std::string("Usage: sentrik [--until-match] [--config FILE] [--sound MODE] [--sound-file FILE.wav]\n"
+         "               [--verbose]\n"
          "       sentrik [--config FILE] --set-password\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
          "       sentrik [--config FILE] [--set-owner LABEL] --write-dos FILE.COM\n"
@@ -131,8 +138,13 @@ std::string usage_text() {
          "Locks this terminal until the password is typed. After five wrong\n"
          "passwords the intruder alarm runs and the lock ends with status 1. The\n"
          "terminal must be at least 80 x 24. With no settings file yet, sentrik first\n"
-         "asks its owner at the terminal to choose the password, then locks.\n"
+         "asks its owner at the terminal to choose the password, then locks (but\n"
+         "not with --until-match, which refuses instead).\n"
          "\n"
+         "  --until-match     lock again and again until the right password: a fresh\n"
+         "                    lock at once after the alarm, a second after a kill or a\n"
+         "                    fault; ends with 0 only after the right password, with 2\n"
+         "                    on a refusal; never asks for a first password\n"
          "  --set-password    choose the lock password: asked twice, hidden, on a\n"
          "                    terminal; the first line of standard input otherwise\n"
          "  --set-owner LABEL the name in the greeting (at most ") +
@@ -167,7 +179,8 @@ std::string usage_text() {
          "Exit status: 0 after the right password (and for --help, --version and a\n"
          "setting stored), 1 after the intruder alarm, 2 when sentrik refuses to\n"
          "start, 3 after a fault once the terminal was taken, 128+N when ended by\n"
-         "signal N. See sentrik(1).\n";
+         "signal N. With --until-match: 0 only after the right password, 2 on a\n"
+         "refusal, 128+N when the parent was ended by signal N. See sentrik(1).\n";
 }
 
 }  // namespace sentrik::host

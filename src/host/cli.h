@@ -20,6 +20,7 @@ struct Options {
   std::string dos_file;               // --write-dos FILE.COM
   std::string sound_file;             // --sound-file FILE.wav; empty: none
   bool verbose = false;               // --verbose
+  bool until_match = false;           // --until-match: lock again until the password
 };
 
 // What was asked for, or why it makes no sense.

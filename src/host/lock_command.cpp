@@ -48,12 +48,17 @@ class SignalsOnTheRun final : public terminal::RunEvents {
   }
   // As a hang-up signal would end it.
   void terminal_gone(terminal::TerminalPc& pc) override { end(pc, kExitSignalBase + SIGHUP); }
+  // The terminal could not be written or read, or the password checked.
+  [[noreturn]] void fault(terminal::TerminalPc& pc, const std::string& why) override {
+    end(pc, kExitFault, why);
+  }
 
  private:
-  [[noreturn]] void end(terminal::TerminalPc& pc, int status) {
+  [[noreturn]] void end(terminal::TerminalPc& pc, int status, const std::string& why = "") {
     pc.abandon();
     screen_.close();
     entry_.wipe();
+    if (!why.empty()) std::fprintf(stderr, "sentrik: the lock stopped on a fault: %s\n", why.c_str());
     _exit(status);
   }
 
@@ -119,7 +124,9 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
                                   "password with: " + sentrik_command(config, "--set-password");
   if (settings->found && !settings->values.password) return refuse(no_password);
   const bool first_run = !settings->found;
-  if (first_run && !owner_at_the_keyboard()) {
+  // --until-match holds a terminal for its owner against whoever is at the
+  // keyboard, who must not choose the password that opens it: it never asks.
+  if (first_run && (options.until_match || !owner_at_the_keyboard())) {
     return refuse("there is no settings file " + path + "; choose the lock password with: " +
                   sentrik_command(config, "--set-password"));
   }
@@ -163,7 +170,8 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   try {
     SignalsOnTheRun on_signals(signals, screen, entry);
     terminal::TerminalPc pc(screen, *sound->output, sound->bell, {signals.fd(), on_signals});
-    CheckInBackground check(*password, pc, [&pc] { pc.wake(); });
+    CheckInBackground check(*password, pc, [&pc] { pc.wake(); },
+                            [&](const std::string& why) { on_signals.fault(pc, why); });
     const LockSettings lock{Text{owner->data(), owner->size()}, check};
     const LockResult result = run_lock(pc, lock, entry);
     screen.close();

@@ -11,6 +11,7 @@
 #include "host/hygiene.h"
 #include "host/lock_command.h"
 #include "host/settings_commands.h"
+#include "host/until_match.h"
 #include "host/write_dos.h"
 
 namespace sentrik::host {
@@ -38,7 +39,9 @@ int run(int argc, char** argv) {
     case Action::kSetPassword: return set_password(*config);
     case Action::kSetOwner: return set_owner(*config, options.owner);
     case Action::kWriteDos: return write_dos(*config, options);
-    default: return lock_terminal(*config, options);
+    default:
+      if (options.until_match) return lock_until_match([&] { return lock_terminal(*config, options); });
+      return lock_terminal(*config, options);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <charconv>
+#include <stdexcept>
 
 namespace sentrik::host {
 
@@ -99,6 +100,14 @@ HashedPassword::Verdict HashedPassword::check(Text entry_field) const {
   const bool same = sodium_memcmp(computed, hash_.hash.data(), hash_.hash.size()) == 0;
   sodium_memzero(computed, sizeof computed);
   return same ? Verdict::kMatch : Verdict::kNoMatch;
+}
+
+bool HashedPassword::matches(Text entry_field) {
+  const Verdict verdict = check(entry_field);
+  if (verdict == Verdict::kCannotCheck) {
+    throw std::runtime_error("its hash could not be computed (too little memory?)");
+  }
+  return verdict == Verdict::kMatch;
 }
 
 HashedPassword::Verdict HashedPassword::trial() const {

@@ -39,8 +39,9 @@ class HashedPassword final : public PasswordCheck {
   explicit HashedPassword(StoredHash hash) : hash_(std::move(hash)) {}
 
   Verdict check(Text entry_field) const;
-  // Only an explicit match unlocks; a check that fails is no match.
-  bool matches(Text entry_field) override { return check(entry_field) == Verdict::kMatch; }
+  // Only an explicit match unlocks. A check that cannot be computed throws:
+  // it is no wrong password, to be counted towards the alarm, but a fault.
+  bool matches(Text entry_field) override;
   // The check of an entry that can never be the password (it cannot be
   // typed): kNoMatch when checks work here.
   Verdict trial() const;

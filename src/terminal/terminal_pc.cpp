@@ -74,7 +74,11 @@ void TerminalPc::place_cursor(uint8_t row, uint8_t column) { screen_.place_curso
 
 void TerminalPc::show_cursor(bool visible) {
   screen_.show_cursor(visible);
-  screen_.update();
+  send_screen();
+}
+
+void TerminalPc::send_screen() {
+  if (const Result<void> sent = screen_.update(); !sent) outside_.events.fault(*this, sent.why());
 }
 
 // Takes the bytes the terminal has, no more than the queue has room for
@@ -92,8 +96,12 @@ void TerminalPc::read_keys() {
     uint8_t bytes[kReadBytes];
     const ssize_t got = read(fd, bytes, std::min(sizeof bytes, keys_.room()));
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
-    if (got <= 0) {  // end of file, or EIO: the terminal has hung up
+    if (got == 0 || (got < 0 && errno == EIO)) {  // how a terminal says it has hung up
       hang_up();
+      break;
+    }
+    if (got < 0) {
+      outside_.events.fault(*this, std::string("could not read the terminal: ") + std::strerror(errno));
       break;
     }
     for (ssize_t i = 0; i < got; ++i) queue(decoder_.feed(type_ahead_.as_typed(bytes[i])));
@@ -182,7 +190,7 @@ void TerminalPc::ring_bell_if_due() {
 
 void TerminalPc::wait() {
   ring_bell_if_due();
-  screen_.update();
+  send_screen();
   // A key that came since the last wait wakes it; one that waits unread (in
   // the alarm, say) does not, or the wait would spin on it.
   if (keys_arrived_ != keys_seen_by_wait_) {
@@ -221,7 +229,7 @@ void TerminalPc::hand_back() {
   ticks_.set_divisor(kSystemTimerDivisor);
   speaker_.finish();
   ring_bell_if_due();
-  screen_.update();
+  send_screen();
   screen_.show_cursor(true);
 }
 

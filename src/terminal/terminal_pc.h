@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "console/pc.h"
 #include "terminal/key_decoder.h"
@@ -21,12 +22,14 @@ namespace sentrik::terminal {
 class TerminalPc;
 
 // What comes from outside while the PC waits, told on the lock's thread: the
-// program's own descriptor became readable (its signals, say), or the
-// terminal hung up. What either means for the run is the program's to say.
+// program's own descriptor became readable (its signals, say), the terminal
+// hung up, or it could not be written or read. What each means for the run
+// is the program's to say.
 class RunEvents {
  public:
   virtual void readable(TerminalPc& pc) = 0;
   virtual void terminal_gone(TerminalPc& pc) = 0;
+  virtual void fault(TerminalPc& pc, const std::string& why) = 0;
 
  protected:
   ~RunEvents() = default;
@@ -85,6 +88,7 @@ class TerminalPc final : public Pc, private TickSink {
   void read_keys();
   void queue(std::optional<KeyCode> key);
   void hang_up();
+  void send_screen();  // what was drawn, to the terminal
   void ring_bell_if_due();  // on the lock's thread, between screen updates, never inside a sequence
 
   TerminalScreen& screen_;

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,13 @@ namespace {
 
 constexpr int kAnsiBlack = 0;
 constexpr int kAnsiLightGrey = 7;
+
+// The errors with which write(2) says the output is lost; a refresh may
+// leave others (EINTR, EAGAIN) that it retried.
+bool output_failed(int error) {
+  return error == EIO || error == ENOSPC || error == EBADF || error == EPIPE || error == EFBIG ||
+         error == EDQUOT || error == ENXIO || error == EINVAL || error == EFAULT;
+}
 
 }  // namespace
 
@@ -141,10 +149,19 @@ void TerminalScreen::show_cursor(bool visible) {
   if (screen_ != nullptr) curs_set(visible ? 1 : 0);
 }
 
-void TerminalScreen::update() {
-  if (screen_ == nullptr) return;
+Result<void> TerminalScreen::update() {
+  if (screen_ == nullptr) return {};
   wmove(stdscr, cursor_row_, cursor_column_);
-  wrefresh(stdscr);
+  // ncurses drops what it could not write and says nothing: the error its
+  // write(2) left is the only trace.
+  errno = 0;
+  const bool refreshed = wrefresh(stdscr) != ERR;
+  const int error = errno;
+  if (!refreshed || output_failed(error)) {
+    return failure(std::string("could not write to the terminal: ") +
+                   std::strerror(error != 0 ? error : EIO));
+  }
+  return {};
 }
 
 void TerminalScreen::ring_bell() {

@@ -41,8 +41,9 @@ class TerminalScreen {
   void draw(uint8_t row, uint8_t column, Cell cell);
   void place_cursor(uint8_t row, uint8_t column);
   void show_cursor(bool visible);
-  // Sends what was drawn, with the cursor where it was placed.
-  void update();
+  // Sends what was drawn, with the cursor where it was placed; or why the
+  // terminal could not be written.
+  Result<void> update();
   void ring_bell();
   // The terminal changed size: everything is drawn again by the caller after
   // this; what does not fit is cut off.

@@ -36,6 +36,14 @@ TEST(CommandLine, OptionsWithValuesInBothSpellings) {
   EXPECT_EQ(owner->owner, "");
 }
 
+TEST(CommandLine, UntilMatchLocks) {
+  const Result<Options> parsed = parse({"--until-match", "--sound", "off"});
+  ASSERT_TRUE(bool(parsed)) << parsed.why();
+  EXPECT_EQ(parsed->action, Action::kLock);
+  EXPECT_TRUE(parsed->until_match);
+  EXPECT_FALSE(parse({})->until_match);
+}
+
 TEST(CommandLine, Actions) {
   EXPECT_EQ(parse({"--help"})->action, Action::kHelp);
   EXPECT_EQ(parse({"--version"})->action, Action::kVersion);
@@ -58,6 +66,9 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--sound-file="}, "--sound-file needs a file name"},
       {{"--set-password", "--set-owner", "x"}, "cannot be combined"},
       {{"--help", "--version"}, "cannot be combined"},
+      {{"--until-match", "--set-password"}, "--until-match only goes with locking"},
+      {{"--set-owner", "x", "--until-match"}, "--until-match only goes with locking"},
+      {{"--until-match", "--version"}, "--until-match only goes with locking"},
   };
   for (const auto& c : cases) {
     const Result<Options> parsed = parse(c.args);

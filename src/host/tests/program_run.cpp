@@ -1,6 +1,10 @@
 #include "host/tests/program_run.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +28,14 @@ ProgramRun::ProgramRun(const std::vector<std::string>& command,
   size.ws_col = 80;
   child_ = forkpty(&pty_, nullptr, nullptr, &size);
   if (child_ == 0) {
-    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     setenv("TERM", "xterm-256color", 1);
+    for (const std::string& entry : environment) {
+      if (entry.find('=') == std::string::npos) {
+        unsetenv(entry.c_str());
+      } else {
+        putenv(const_cast<char*>(entry.c_str()));
+      }
+    }
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -33,6 +43,7 @@ ProgramRun::ProgramRun(const std::vector<std::string>& command,
     std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
     _exit(127);
   }
+  pid_ = child_;
   if (child_ > 0) reader_ = std::thread(&ProgramRun::read_screen, this);
 }
 
@@ -46,11 +57,21 @@ ProgramRun::~ProgramRun() {
   if (pty_ >= 0) close(pty_);
 }
 
+
 void ProgramRun::read_screen() {
   char buffer[4096];
   for (;;) {
+    // Woken now and then, so that hang_up() can close the terminal.
+    pollfd readable{pty_, POLLIN, 0};
+    if (poll(&readable, 1, 50) == 0) {
+      if (hung_up_) return;
+      continue;
+    }
     const ssize_t n = read(pty_, buffer, sizeof buffer);
-    if (n <= 0) return;
+    if (n <= 0) {  // every holder of the terminal's other side is gone
+      read_to_the_end_ = true;
+      return;
+    }
     last_output_ns_ = monotonic_ns();
     std::lock_guard<std::mutex> lock(output_mutex_);
     output_.append(buffer, static_cast<size_t>(n));
@@ -79,14 +100,54 @@ void ProgramRun::settle(int quiet_ms) {
   while (monotonic_ns() - last_output_ns_ < quiet_ns) usleep(5000);
 }
 
+void ProgramRun::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(pty_, TIOCSWINSZ, &size);
+}
+
+std::optional<int> ProgramRun::exit_within(int timeout_ms) {
+  const int64_t give_up = monotonic_ns() + int64_t{timeout_ms} * 1'000'000;
+  for (;;) {
+    int status = 0;
+    if (child_ > 0 && waitpid(child_, &status, WNOHANG) == child_) {
+      child_ = -1;
+      exit_status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    if (child_ < 0 && (read_to_the_end_ || hung_up_ || monotonic_ns() >= give_up)) return exit_status_;
+    if (child_ > 0 && monotonic_ns() >= give_up) return std::nullopt;
+    usleep(5000);
+  }
+}
+
+std::optional<termios> ProgramRun::modes() {
+  if (pty_ < 0) return std::nullopt;
+  const char* name = ptsname(pty_);
+  const int terminal = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+  if (terminal < 0) return std::nullopt;
+  termios now{};
+  const bool read = tcgetattr(terminal, &now) == 0;
+  close(terminal);
+  if (!read) return std::nullopt;
+  return now;
+}
+
+void ProgramRun::hang_up() {
+  hung_up_ = true;
+  if (reader_.joinable()) reader_.join();
+  close(pty_);
+  pty_ = -1;
+}
+
 int ProgramRun::wait_for_exit(int64_t& ended_ns) {
   int status = 0;
   const pid_t ended = waitpid(child_, &status, 0);
   ended_ns = monotonic_ns();
   if (ended != child_) return -1;
   child_ = -1;
-  reader_.join();
-  close(pty_);
+  if (reader_.joinable()) reader_.join();
+  if (pty_ >= 0) close(pty_);
   pty_ = -1;
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +19,8 @@ namespace sentrik::host::testing {
 
 class ProgramRun {
  public:
-  // `environment` entries (NAME=value) are added to this process's own.
+  // `environment` entries (NAME=value) are added to this process's own, with
+  // TERM=xterm-256color; an entry NAME alone takes NAME away.
   ProgramRun(const std::vector<std::string>& command, const std::vector<std::string>& environment);
   ~ProgramRun();
 
@@ -31,11 +34,27 @@ class ProgramRun {
   // Every byte the program has written so far.
   std::string output();
 
+  pid_t pid() const { return pid_; }
+  // The terminal's new size, as a terminal window resized would set it.
+  void resize(int rows, int columns);
+  // The exit status, once the program has ended within `timeout_ms` and
+  // all it wrote has been read; the terminal stays open, so that its modes
+  // can still be read.
+  std::optional<int> exit_within(int timeout_ms);
+  // The terminal's line settings, as the program left them.
+  std::optional<termios> modes();
+  // The terminal's other side closed, as when a terminal window is closed.
+  void hang_up();
+
  private:
   void read_screen();
 
   int pty_ = -1;
+  pid_t pid_ = -1;
+  std::atomic<bool> hung_up_{false};
+  std::atomic<bool> read_to_the_end_{false};  // every byte written has been read
   pid_t child_ = -1;
+  std::optional<int> exit_status_;  // once exit_within() has seen the end
   std::atomic<int64_t> last_output_ns_;
   std::mutex output_mutex_;
   std::string output_;

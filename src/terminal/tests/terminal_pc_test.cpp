@@ -51,6 +51,7 @@ struct Events : RunEvents {
     while (read(fd, &byte, 1) == 1) seen.push_back(byte);
   }
   void terminal_gone(TerminalPc&) override { seen.push_back(0); }
+  void fault(TerminalPc&, const std::string& why) override { ADD_FAILURE() << why; }
 };
 
 struct TerminalPcTest : testing::Test {

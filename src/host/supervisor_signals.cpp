@@ -1,0 +1,82 @@
+#include "host/supervisor_signals.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "host/signals.h"
+
+namespace sentrik::host {
+
+namespace {
+
+constexpr int kIgnored[] = {SIGINT, SIGQUIT, SIGTSTP};
+
+}  // namespace
+
+Result<void> SupervisorSignals::take() {
+  sigemptyset(&waited_);
+  for (int number : ending_signals()) sigaddset(&waited_, number);
+  sigaddset(&waited_, SIGCHLD);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int number : kIgnored) {
+    struct sigaction found {};
+    if (sigaction(number, &ignore, &found) != 0) {
+      return failure("could not ignore signal " + std::to_string(number) + ": " + std::strerror(errno));
+    }
+    found_actions_.emplace_back(number, found);
+  }
+  // A SIGCHLD ignored by whatever started the parent would reap the
+  // children unseen.
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  struct sigaction found {};
+  if (sigaction(SIGCHLD, &by_default, &found) != 0) {
+    return failure(std::string("could not watch for the lock's end: ") + std::strerror(errno));
+  }
+  found_actions_.emplace_back(SIGCHLD, found);
+  if (sigprocmask(SIG_BLOCK, &waited_, &found_mask_) != 0) {
+    return failure(std::string("could not hold the signals back: ") + std::strerror(errno));
+  }
+  mask_taken_ = true;
+  return {};
+}
+
+void SupervisorSignals::unblock_in_child() const {
+  if (mask_taken_) sigprocmask(SIG_SETMASK, &found_mask_, nullptr);
+}
+
+SupervisorSignals::~SupervisorSignals() {
+  for (const auto& [number, action] : found_actions_) sigaction(number, &action, nullptr);
+  if (mask_taken_) sigprocmask(SIG_SETMASK, &found_mask_, nullptr);
+}
+
+std::optional<SupervisorSignals::Event> SupervisorSignals::next(
+    std::optional<std::chrono::milliseconds> timeout) {
+  using std::chrono::duration_cast;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+  for (;;) {
+    siginfo_t info{};
+    int number;
+    if (timeout) {
+      const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+      const auto seconds = duration_cast<std::chrono::seconds>(left);
+      const timespec wait{static_cast<time_t>(seconds.count()),
+                          static_cast<long>(duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+      number = sigtimedwait(&waited_, &info, &wait);
+    } else {
+      number = sigwaitinfo(&waited_, &info);
+    }
+    if (number < 0 && errno == EAGAIN) return std::nullopt;  // the time has passed
+    if (number < 0) continue;                                 // EINTR: a stop and continue
+    if (number == SIGCHLD) return Event{std::nullopt};
+    return Event{number};
+  }
+}
+
+}  // namespace sentrik::host

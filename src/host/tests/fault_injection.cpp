@@ -1,0 +1,98 @@
+// A test library, preloaded into the program (LD_PRELOAD), that makes one
+// call of the C library fail in the middle of a run, as a full disk, a
+// broken terminal or a full memory would. Nothing of it is in the product.
+//
+//   SENTRIK_TEST_FAULT        write (to standard output), read (from
+//                             standard input) or malloc
+//   SENTRIK_TEST_FAULT_ARMED  a file; the fault waits until it exists
+//   SENTRIK_TEST_FAULT_ERRNO  the error number the failed call sets (EIO
+//                             when unset; malloc sets ENOMEM)
+//   SENTRIK_TEST_FAULT_SKIP   calls let through once armed before the one
+//                             that fails (0 when unset)
+//   SENTRIK_TEST_FAULT_COUNT  calls that fail, one after another (1 when
+//                             unset)
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" void* __libc_malloc(size_t size);
+
+namespace {
+
+enum class Call { kNone, kWrite, kRead, kMalloc };
+
+struct Fault {
+  Call call = Call::kNone;
+  const char* armed = nullptr;
+  int error = EIO;
+  long skip = 0;
+  long count = 1;
+};
+
+Fault configured;  // empty until the library's constructor has run
+
+// Read once as the library loads: getenv allocates nothing.
+__attribute__((constructor)) void configure() {
+  const char* call = getenv("SENTRIK_TEST_FAULT");
+  if (call == nullptr) return;
+  Fault f;
+  if (strcmp(call, "write") == 0) f.call = Call::kWrite;
+  if (strcmp(call, "read") == 0) f.call = Call::kRead;
+  if (strcmp(call, "malloc") == 0) f.call = Call::kMalloc;
+  f.armed = getenv("SENTRIK_TEST_FAULT_ARMED");
+  if (const char* error = getenv("SENTRIK_TEST_FAULT_ERRNO")) f.error = atoi(error);
+  if (const char* skip = getenv("SENTRIK_TEST_FAULT_SKIP")) f.skip = atol(skip);
+  if (const char* count = getenv("SENTRIK_TEST_FAULT_COUNT")) f.count = atol(count);
+  if (f.call == Call::kMalloc) f.error = ENOMEM;
+  configured = f;
+}
+
+std::atomic<long> seen_since_armed{0};
+std::atomic<bool> armed{false};
+
+// Whether this call is one that fails.
+bool fails(Call call) {
+  const Fault& f = configured;
+  if (f.call != call || f.armed == nullptr) return false;
+  if (!armed) {
+    if (syscall(SYS_faccessat, AT_FDCWD, f.armed, F_OK, 0) != 0) return false;
+    armed = true;
+  }
+  const long n = seen_since_armed.fetch_add(1);
+  return n >= f.skip && n < f.skip + f.count;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* bytes, size_t length) {
+  if (fd == STDOUT_FILENO && fails(Call::kWrite)) {
+    errno = configured.error;
+    return -1;
+  }
+  return syscall(SYS_write, fd, bytes, length);
+}
+
+ssize_t read(int fd, void* bytes, size_t length) {
+  if (fd == STDIN_FILENO && fails(Call::kRead)) {
+    errno = configured.error;
+    return -1;
+  }
+  return syscall(SYS_read, fd, bytes, length);
+}
+
+void* malloc(size_t size) {
+  if (fails(Call::kMalloc)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(size);
+}
+
+}  // extern "C"

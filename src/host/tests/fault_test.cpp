@@ -1,0 +1,100 @@
+// Faults in the middle of a lock run, made by a preloaded test library (see
+// fault_injection.cpp): each ends the run with the fault status, never 0
+// and never the refusal, and gives the terminal back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/exit_status.h"
+#include "host/tests/lock_fixture.h"
+
+namespace sentrik::host::testing {
+namespace {
+
+class FaultTest : public LockFixture {
+ protected:
+  void SetUp() override {
+    LockFixture::SetUp();
+    armed_ = folder_ + "/armed";
+  }
+  std::unique_ptr<ProgramRun> start_with_fault(const std::vector<std::string>& fault,
+                                              const std::vector<std::string>& args = {"--sound", "off"}) {
+    std::vector<std::string> environment{"LD_PRELOAD=" SENTRIK_FAULT_LIBRARY,
+                                         "SENTRIK_TEST_FAULT_ARMED=" + armed_};
+    environment.insert(environment.end(), fault.begin(), fault.end());
+    auto run = start(args, environment);
+    EXPECT_TRUE(prompt_shown(*run)) << ScreenModel(run->output()).text();
+    return run;
+  }
+  void arm() {
+    const int file = open(armed_.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(file, 0);
+    close(file);
+  }
+  std::string armed_;
+};
+
+TEST_F(FaultTest, AFailedCallInTheMiddleOfARunEndsItWithTheFaultStatus) {
+  const struct {
+    const char* what;
+    std::vector<std::string> fault;
+    const char* typed;  // after the fault is armed
+    int status;
+    const char* message;
+  } cases[] = {
+      {"a write to the terminal fails", {"SENTRIK_TEST_FAULT=write"}, "QZ", kExitFault,
+       "could not write to the terminal"},
+      {"the disk is full", {"SENTRIK_TEST_FAULT=write", "SENTRIK_TEST_FAULT_ERRNO=28"}, "QZ", kExitFault,
+       "could not write to the terminal"},
+      {"a read from the terminal fails", {"SENTRIK_TEST_FAULT=read", "SENTRIK_TEST_FAULT_ERRNO=22"}, "QZ",
+       kExitFault, "could not read the terminal"},
+      // EIO is how the terminal says it has hung up: as SIGHUP would end it.
+      {"a read says the terminal hung up", {"SENTRIK_TEST_FAULT=read"}, "QZ", kExitSignalBase + SIGHUP,
+       nullptr},
+      {"memory runs out as the password is checked", {"SENTRIK_TEST_FAULT=malloc"}, "QZ\r", kExitFault,
+       "the password could not be checked: std::bad_alloc"},
+      {"memory runs out in the check's own thread",
+       {"SENTRIK_TEST_FAULT=malloc", "SENTRIK_TEST_FAULT_SKIP=1"}, "QZ\r", kExitFault,
+       "the password could not be checked: its hash could not be computed"},
+      // Nothing more can be allocated, not even the fault's own message.
+      {"memory stays exhausted", {"SENTRIK_TEST_FAULT=malloc", "SENTRIK_TEST_FAULT_COUNT=1000000000"},
+       "QZ\r", kExitFault, "the lock stopped on a fault"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(armed_.c_str());
+    auto run = start_with_fault(c.fault);
+    arm();
+    run->type(c.typed);
+    EXPECT_EQ(run->exit_within(20000), c.status) << ScreenModel(run->output()).text();
+    if (c.message != nullptr) {
+      EXPECT_NE(run->output().find(c.message), std::string::npos) << run->output();
+    } else {
+      EXPECT_EQ(run->output().find("fault"), std::string::npos) << run->output();
+    }
+    expect_terminal_given_back(*run);
+  }
+}
+
+// Under --until-match a run that ended on a fault is followed by a fresh one.
+TEST_F(FaultTest, UnderUntilMatchAFaultIsFollowedByAFreshRun) {
+  auto run = start_with_fault({"SENTRIK_TEST_FAULT=write"}, {"--until-match", "--sound", "off"});
+  const std::vector<pid_t> first = children_of(run->pid());
+  ASSERT_EQ(first.size(), 1u);
+  arm();
+  run->type("QZ");
+  ASSERT_TRUE(eventually([&] { return !running(first[0]); }));
+  ASSERT_EQ(unlink(armed_.c_str()), 0);  // runs forked before this fail at once, and again
+  const size_t from = run->output().size();
+  EXPECT_TRUE(prompt_shown(*run, from)) << ScreenModel(run->output()).text();
+  EXPECT_NE(run->output().find("could not write to the terminal"), std::string::npos);
+  EXPECT_FALSE(run->exit_within(0).has_value()) << "the parent ended";
+  enter(*run, kPassword);
+  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
+  expect_terminal_given_back(*run);
+}
+
+}  // namespace
+}  // namespace sentrik::host::testing

@@ -1,0 +1,136 @@
+// The README's tmux lock-command, run by a tmux server of the test's own,
+// whose client is attached in a pseudo-terminal: tmux unlocks whenever the
+// command ends, so it must end only with the right password.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <fstream>
+
+#include "host/exit_status.h"
+#include "host/tests/lock_fixture.h"
+
+namespace sentrik::host::testing {
+namespace {
+
+constexpr const char* kReadmeLine = "set -g lock-command \"sentrik --until-match\"";
+constexpr const char* kReadmeLineEndingTmux =
+    "set -g lock-command \"sentrik --until-match || tmux kill-server\"";
+
+std::string output_of(const std::string& command) {
+  std::string text;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+    pclose(pipe);
+  }
+  return text;
+}
+
+// The processes whose command line starts with `start`.
+std::vector<pid_t> processes_running(const std::string& start) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    for (char& c : words) c = c == '\0' ? ' ' : c;
+    if (words.rfind(start, 0) == 0 && running(pid)) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+class TmuxLockTest : public LockFixture {
+ protected:
+  void SetUp() override {
+    LockFixture::SetUp();
+    tmux_ = "tmux -L sentrik-lock-test-" + std::to_string(getpid()) + " -f /dev/null";
+    ASSERT_EQ(std::system((tmux_ + " new-session -d -s inner 'echo INNER-SHELL; exec sleep 1000'").c_str()), 0);
+  }
+  void TearDown() override {
+    (void)!std::system((tmux_ + " kill-server 2>/dev/null").c_str());
+    LockFixture::TearDown();
+  }
+  // The README's `line`, with this build's program, the test's settings and
+  // the test's tmux server.
+  void use_the_readme_line(const std::string& line) {
+    std::ifstream readme(SENTRIK_README);
+    std::string found;
+    while (std::getline(readme, found) && found != line) {
+    }
+    ASSERT_EQ(found, line) << "the README has no such line";
+    std::string used = line;
+    used.replace(used.find("sentrik"), 7, "'" + program_ + "' --config '" + config_ + "' --sound off");
+    if (const size_t tmux = used.find("|| tmux "); tmux != std::string::npos) used.replace(tmux + 3, 4, tmux_);
+    const std::string conf = folder_ + "/tmux.conf";
+    std::ofstream(conf) << used << "\n";
+    ASSERT_EQ(std::system((tmux_ + " source-file '" + conf + "'").c_str()), 0);
+  }
+  void lock_client() {
+    const std::string client = output_of(tmux_ + " list-clients -F '#{client_name}'");
+    ASSERT_FALSE(client.empty()) << "no client attached";
+    ASSERT_EQ(std::system((tmux_ + " lock-client -t '" + client.substr(0, client.find('\n')) + "'").c_str()), 0);
+  }
+  static bool shows_inner_shell(ProgramRun& run) {
+    return eventually([&] { return ScreenModel(run.output()).row(0) == "INNER-SHELL"; });
+  }
+  std::vector<pid_t> sentriks() const { return processes_running(program_ + " --config " + config_); }
+  // The one of them whose run is another of them.
+  pid_t until_match_parent() const {
+    pid_t parent = -1;
+    eventually([&] {
+      for (pid_t pid : sentriks()) {
+        if (!children_of(pid).empty()) parent = pid;
+      }
+      return parent > 0;
+    });
+    return parent;
+  }
+  std::string tmux_;
+};
+
+TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
+  use_the_readme_line(kReadmeLine);
+  ProgramRun client({"/bin/sh", "-c", "exec " + tmux_ + " attach -t inner"}, {});
+  ASSERT_TRUE(shows_inner_shell(client)) << ScreenModel(client.output()).text();
+  lock_client();
+  ASSERT_TRUE(prompt_shown(client)) << ScreenModel(client.output()).text();
+  const pid_t parent = until_match_parent();
+  ASSERT_GT(parent, 0);
+  const std::vector<pid_t> runs = children_of(parent);
+  ASSERT_EQ(runs.size(), 1u);
+
+  const size_t from = client.output().size();
+  ASSERT_EQ(kill(runs[0], SIGKILL), 0);
+  ASSERT_TRUE(prompt_shown(client, from)) << "no fresh lock after a kill";
+  EXPECT_TRUE(running(parent));
+  client.type("\x03");  // in the fresh run, an ordinary key
+  enter(client, kPassword);
+  EXPECT_TRUE(shows_inner_shell(client)) << "tmux did not unlock after the password";
+  EXPECT_TRUE(eventually([&] { return !running(parent); }));
+
+  // A refusal would repeat every second for ever: tmux unlocks with its message.
+  ASSERT_EQ(chmod(config_.c_str(), 0666), 0);
+  lock_client();
+  EXPECT_TRUE(eventually([&] { return client.output().find("fix it with: chmod 600") != std::string::npos; }));
+  EXPECT_TRUE(eventually([&] { return sentriks().empty(); }));
+
+  // The README's other line ends tmux instead of unlocking it.
+  use_the_readme_line(kReadmeLineEndingTmux);
+  lock_client();
+  EXPECT_TRUE(eventually([&] { return std::system((tmux_ + " has-session 2>/dev/null").c_str()) != 0; }))
+      << "tmux goes on after a lock that ended without the password";
+}
+
+}  // namespace
+}  // namespace sentrik::host::testing
