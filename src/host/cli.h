@@ -9,7 +9,7 @@
 
 namespace sentrik::host {
 
-enum class Action { kLock, kSetPassword, kSetOwner, kHelp, kVersion };
+enum class Action { kLock, kSetPassword, kSetOwner, kUseAccount, kHelp, kVersion };
 
 struct Options {
   Action action = Action::kLock;
@@ -18,6 +18,8 @@ struct Options {
   terminal::SoundMode sound = terminal::SoundMode::kAuto;  // --sound MODE
   std::string sound_file;             // --sound-file FILE.wav; empty: none
   bool verbose = false;               // --verbose
+  bool account = false;               // --account: the account's password, through PAM
+  bool quiet = false;                 // --quiet: no count of wrong passwords after an unlock
 };
 
 // What was asked for, or why it makes no sense.

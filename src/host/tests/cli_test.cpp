@@ -18,6 +18,17 @@ TEST(CommandLine, NoArgumentsLocks) {
   EXPECT_EQ(parsed->action, Action::kLock);
   EXPECT_FALSE(parsed->config.has_value());
   EXPECT_EQ(parsed->sound, terminal::SoundMode::kAuto);
+  EXPECT_FALSE(parsed->account);
+  EXPECT_FALSE(parsed->quiet);
+}
+
+TEST(CommandLine, AccountAndQuietAreLockOptions) {
+  const Result<Options> parsed = parse({"--account", "-q", "--sound=off"});
+  ASSERT_TRUE(bool(parsed)) << parsed.why();
+  EXPECT_EQ(parsed->action, Action::kLock);
+  EXPECT_TRUE(parsed->account);
+  EXPECT_TRUE(parsed->quiet);
+  EXPECT_TRUE(parse({"--quiet"})->quiet);
 }
 
 TEST(CommandLine, OptionsWithValuesInBothSpellings) {
@@ -40,6 +51,7 @@ TEST(CommandLine, Actions) {
   EXPECT_EQ(parse({"--help"})->action, Action::kHelp);
   EXPECT_EQ(parse({"--version"})->action, Action::kVersion);
   EXPECT_EQ(parse({"--set-password"})->action, Action::kSetPassword);
+  EXPECT_EQ(parse({"--use-account"})->action, Action::kUseAccount);
   EXPECT_EQ(parse({"--set-owner=Ann"})->owner, "Ann");
 }
 
@@ -58,6 +70,8 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--sound-file="}, "--sound-file needs a file name"},
       {{"--set-password", "--set-owner", "x"}, "cannot be combined"},
       {{"--help", "--version"}, "cannot be combined"},
+      {{"--use-account", "--set-password"}, "cannot be combined"},
+      {{"--account=yes"}, "unknown argument '--account=yes'"},
   };
   for (const auto& c : cases) {
     const Result<Options> parsed = parse(c.args);
