@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "host/account_commands.h"
 #include "host/cli.h"
 #include "host/config_path.h"
 #include "host/exit_status.h"
@@ -36,6 +37,7 @@ int run(int argc, char** argv) {
   switch (options.action) {
     case Action::kSetPassword: return set_password(*config);
     case Action::kSetOwner: return set_owner(*config, options.owner);
+    case Action::kUseAccount: return use_account(*config);
     default: return lock_terminal(*config, options);
   }
 }
