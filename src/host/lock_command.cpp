@@ -159,7 +159,11 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   const Result<terminal::Sound> sound = choose_sound(options.sound, options.sound_file, options.verbose);
   if (!sound) return refuse(sound.why());
 
+  // Told before the terminal is taken, and then on the check's thread, so
+  // that a system log that does not take its lines never holds the lock's.
   SystemLog log;
+  AttemptRecord record(password->check(), log, real_user_name() + " on " + terminal_label(terminal),
+                       password->name(), [&password] { return password->why_last_failed(); });
   // The screen outlives the signals, which are given back first.
   terminal::TerminalScreen screen;
   LockSignals signals;
@@ -175,10 +179,8 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   try {
     SignalsOnTheRun on_signals(signals, screen, entry);
     terminal::TerminalPc pc(screen, *sound->output, sound->bell, {signals.fd(), on_signals});
-    CheckInBackground check(password->check(), pc, [&pc] { pc.wake(); });
-    AttemptRecord record(check, log, real_user_name() + " on " + terminal_label(terminal), password->name(),
-                         [&password] { return password->why_last_failed(); });
-    const LockSettings lock{Text{owner->data(), owner->size()}, record};
+    CheckInBackground check(record, pc, [&pc] { pc.wake(); });
+    const LockSettings lock{Text{owner->data(), owner->size()}, check};
     const LockResult result = run_lock(pc, lock, entry);
     screen.close();
     entry.wipe();
