@@ -1,5 +1,6 @@
 #include "host/tests/throwaway_account.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,12 +20,12 @@ constexpr const char* kPrefix = "sentrik-t";  // then the test process's id
 // Runs a command by its words, no shell; its standard output and error are
 // kept out of the test's. Whether it ended with status 0.
 bool run(const std::vector<std::string>& words) {
+  std::fflush(nullptr);  // or the child would write what this process had not yet
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) {
-      _exit(127);
-    }
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0) _exit(127);
     std::vector<char*> argv;
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
