@@ -140,8 +140,8 @@ TEST_F(AccountUnixTest, AnAccountWithAnEmptyPasswordNeverUnlocks) {
 }
 
 TEST_F(AccountUnixTest, ALockedAccountNeverUnlocks) {
-  // pam_unix tells a locked account from a wrong password to no one, and
-  // lets it in at the account step; so the lock runs, and only the alarm ends it.
+  // pam_unix answers for a locked account as for a wrong password, and lets
+  // it in at the account step; so the lock starts, and only the alarm ends it.
   ASSERT_TRUE(account_->change({"usermod", "--lock"}));
   LockSession session = lock(As::kTheAccount);
   for (int attempt = 0; attempt < 5; ++attempt) session.enter(kTyped);
