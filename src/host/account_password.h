@@ -31,7 +31,6 @@ class AccountPassword final : public PasswordCheck {
   AccountVerdict check(Text entry_field);
   bool matches(Text entry_field) override { return unlocks(check(entry_field)); }
 
-  const std::string& user() const { return user_; }
   // Of the last check: its verdict, and PAM's words for it (the status's
   // message, and what the modules said).
   AccountVerdict last_verdict() const { return last_verdict_; }
