@@ -44,12 +44,14 @@ class AccountLockTest : public ::testing::Test {
   LockSession lock(std::vector<std::string> more = {"--account"}) {
     std::vector<std::string> command{program_, "--config", config_};
     command.insert(command.end(), more.begin(), more.end());
+    testing::PamWrapperStart start;
     return LockSession(command, pam_.environment(), recording_);
   }
   // A command that is no lock (a setting), on a terminal all the same.
   int run_command(const std::vector<std::string>& arguments, std::string* output = nullptr) {
     std::vector<std::string> command{program_, "--config", config_};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    testing::PamWrapperStart start;  // held to the end: a setting is soon stored
     testing::ProgramRun run(command, pam_.environment());
     int64_t ended = 0;
     const int status = run.wait_for_exit(ended);

@@ -1,7 +1,12 @@
 #include "host/tests/pam_services.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <stdexcept>
@@ -43,11 +48,27 @@ void PamServices::sentrik_service(const std::string& text) {
   write_file(path, text);
 }
 
+PamWrapperStart::PamWrapperStart() : fd_(open(PAM_WRAPPER_LIBRARY, O_RDONLY | O_CLOEXEC)) {
+  // The library itself is the lock: every test that preloads it can open it.
+  while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) throw std::runtime_error(std::string("cannot lock pam_wrapper: ") + std::strerror(errno));
+  }
+  if (fd_ < 0) throw std::runtime_error(std::string("cannot open pam_wrapper: ") + std::strerror(errno));
+}
+
+PamWrapperStart::~PamWrapperStart() { close(fd_); }
+
 std::vector<std::string> PamServices::environment() const {
-  return {"LD_PRELOAD=" PAM_WRAPPER_LIBRARY, "PAM_WRAPPER=1", "PAM_WRAPPER_SERVICE_DIR=" + folder_,
-          "PAM_WRAPPER_USE_SYSLOG=1",
-          // A sanitized build wants its runtime first; the wrapper comes first here.
-          "ASAN_OPTIONS=verify_asan_link_order=0"};
+  std::vector<std::string> environment{"LD_PRELOAD=" PAM_WRAPPER_LIBRARY, "PAM_WRAPPER=1",
+                                       "PAM_WRAPPER_SERVICE_DIR=" + folder_, "PAM_WRAPPER_USE_SYSLOG=1"};
+#ifdef SENTRIK_SANITIZED
+  // The sanitizer wants its runtime loaded first and cannot run libraries
+  // opened with RTLD_DEEPBIND, as pam_wrapper opens libpam; pam_wrapper
+  // 1.1.4 reads the variable under uid_wrapper's name, later ones under its own.
+  environment.insert(environment.end(), {"ASAN_OPTIONS=verify_asan_link_order=0",
+                                         "UID_WRAPPER_DISABLE_DEEPBIND=1", "PAM_WRAPPER_DISABLE_DEEPBIND=1"});
+#endif
+  return environment;
 }
 
 }  // namespace sentrik::host::testing

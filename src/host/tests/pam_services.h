@@ -30,4 +30,19 @@ class PamServices {
   std::string folder_;
 };
 
+// pam_wrapper copies the services to /tmp/pam.X, X one of a few letters, and
+// as it starts removes others' copies that look stale; so two programs that
+// start at once can remove or read each other's. Held while a program that
+// preloads it starts (until its PAM is started), no two start together.
+class PamWrapperStart {
+ public:
+  PamWrapperStart();   // waits its turn
+  ~PamWrapperStart();  // gives it up
+  PamWrapperStart(const PamWrapperStart&) = delete;
+  PamWrapperStart& operator=(const PamWrapperStart&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace sentrik::host::testing

@@ -93,6 +93,7 @@ class RecordTest : public ::testing::TestWithParam<Source> {
     std::vector<std::string> command{program_, "--config", config_};
     command.insert(command.end(), arguments_.begin(), arguments_.end());
     command.insert(command.end(), more.begin(), more.end());
+    testing::PamWrapperStart start;
     return LockSession(command, pam_.environment(), dir_ + "/rec.wav");
   }
   std::string name_of_the_password() const {
