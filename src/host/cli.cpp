@@ -66,8 +66,14 @@ struct Parser {
         options.verbose = true;
       } else if (arg == "--until-match") {
         options.until_match = true;
+      } else if (arg == "--quiet" || arg == "-q") {
+        options.quiet = true;
+      } else if (arg == "--account") {
+        options.account = true;
       } else if (arg == "--set-password") {
         if (!set_action(Action::kSetPassword, arg)) return false;
+      } else if (arg == "--use-account") {
+        if (!set_action(Action::kUseAccount, arg)) return false;
       } else if (is(arg, "--set-owner")) {
         if (!set_action(Action::kSetOwner, "--set-owner")) return false;
         std::optional<std::string> label = value(arg, "--set-owner");
@@ -128,9 +134,9 @@ Result<Options> parse_command_line(int argc, const char* const* argv) {
 }
 
 std::string usage_text() {
-  return std::string("Usage: sentrik [--until-match] [--config FILE] [--sound MODE] [--sound-file FILE.wav]\n"
-         "               [--verbose]\n"
-         "       sentrik [--config FILE] --set-password\n"
+  return std::string("Usage: sentrik [--until-match] [--config FILE] [--account] [--sound MODE]\n"
+         "               [--sound-file FILE.wav] [--quiet] [--verbose]\n"
+         "       sentrik [--config FILE] --set-password | --use-account\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
          "       sentrik [--config FILE] [--set-owner LABEL] --write-dos FILE.COM\n"
          "       sentrik --help | --version\n"
@@ -146,7 +152,12 @@ std::string usage_text() {
          "                    fault; ends with 0 only after the right password, with 2\n"
          "                    on a refusal; never asks for a first password\n"
          "  --set-password    choose the lock password: asked twice, hidden, on a\n"
-         "                    terminal; the first line of standard input otherwise\n"
+         "                    terminal; the first line of standard input otherwise;\n"
+         "                    after --use-account, it opens the lock again\n"
+         "  --account         unlock with the password of your own account (the real\n"
+         "                    user id's), checked by PAM, service sentrik\n"
+         "                    (/etc/pam.d/sentrik), instead of the lock password\n"
+         "  --use-account     make --account the setting (check = account)\n"
          "  --set-owner LABEL the name in the greeting (at most ") +
          std::to_string(kMaxOwnerLabel) + " characters of the\n"
          "                    PC character set); the login name when not set\n"
@@ -168,6 +179,7 @@ std::string usage_text() {
          "                    also record the speaker to FILE.wav (48 kHz, 16-bit\n"
          "                    mono), timed by the tone ticks themselves; an existing\n"
          "                    FILE.wav is replaced only if sentrik recorded it\n"
+         "  --quiet, -q       after an unlock, do not count the wrong passwords\n"
          "  --verbose, -v     say why auto passed over a sound output\n"
          "  --help, -h        show this text and end\n"
          "  --version, -V     show the version and end\n"
@@ -175,6 +187,16 @@ std::string usage_text() {
          "At the prompt, blanks before the password are skipped and a comma ends it.\n"
          "A password that starts with a blank or holds a comma is typed between\n"
          "double quotes, like \"  a, b\". Only printable ASCII can be typed.\n"
+         "\n"
+         "The lock password is kept only as a hash in the settings file; best used\n"
+         "nowhere else, so that whoever sees it typed learns no login. The account\n"
+         "password is the one you know, follows the account (a new password, an\n"
+         "expiry, a lock) and is whatever PAM checks; but typing it exposes your\n"
+         "login. With an empty account password nothing unlocks.\n"
+         "\n"
+         "Every wrong password, alarm and unlock goes to the system log (authpriv),\n"
+         "with the terminal and the attempt's number, never what was typed. After an\n"
+         "unlock, a line on standard error counts the wrong passwords, unless --quiet.\n"
          "\n"
          "Exit status: 0 after the right password (and for --help, --version and a\n"
          "setting stored), 1 after the intruder alarm, 2 when sentrik refuses to\n"

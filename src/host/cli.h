@@ -9,7 +9,7 @@
 
 namespace sentrik::host {
 
-enum class Action { kLock, kSetPassword, kSetOwner, kWriteDos, kHelp, kVersion };
+enum class Action { kLock, kSetPassword, kSetOwner, kWriteDos, kUseAccount, kHelp, kVersion };
 
 struct Options {
   Action action = Action::kLock;
@@ -21,6 +21,8 @@ struct Options {
   std::string sound_file;             // --sound-file FILE.wav; empty: none
   bool verbose = false;               // --verbose
   bool until_match = false;           // --until-match: lock again until the password
+  bool account = false;               // --account: the account's password, through PAM
+  bool quiet = false;                 // --quiet: no count of wrong passwords after an unlock
 };
 
 // What was asked for, or why it makes no sense.

@@ -8,8 +8,10 @@
 #include <new>
 
 #include "console/entry_line.h"
+#include "host/attempt_record.h"
 #include "host/check_in_background.h"
 #include "host/exit_status.h"
+#include "host/lock_password.h"
 #include "host/owner_label.h"
 #include "host/password_hash.h"
 #include "host/secret_buffer.h"
@@ -17,6 +19,7 @@
 #include "host/settings_file.h"
 #include "host/signals.h"
 #include "host/sound_choice.h"
+#include "host/system_log.h"
 #include "lock/run_lock.h"
 #include "terminal/terminal_check.h"
 #include "terminal/terminal_pc.h"
@@ -104,6 +107,12 @@ Result<HashedPassword> checked_password(const ConfigPath& config, const std::str
                  sentrik_command(config, "--set-password"));
 }
 
+Result<LockPassword> own_password(const ConfigPath& config, const LoadedSettings& settings) {
+  Result<HashedPassword> password = checked_password(config, *settings.values.password);
+  if (!password) return failure(password.why());
+  return LockPassword(std::move(*password));
+}
+
 Result<std::string> owner_for(const ConfigPath& config, const SettingsValues& values) {
   if (!values.owner) return default_owner_label();
   Result<std::string> owner = owner_label(*values.owner);
@@ -122,8 +131,9 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   if (!settings) return refuse(settings.why());
   const std::string no_password = "the settings file " + path + " sets no password; choose the lock "
                                   "password with: " + sentrik_command(config, "--set-password");
-  if (settings->found && !settings->values.password) return refuse(no_password);
-  const bool first_run = !settings->found;
+  const bool account = account_checks(options, settings->values);
+  if (!account && settings->found && !settings->values.password) return refuse(no_password);
+  const bool first_run = !settings->found && !account;
   // --until-match holds a terminal for its owner against whoever is at the
   // keyboard, who must not choose the password that opens it: it never asks.
   if (first_run && (options.until_match || !owner_at_the_keyboard())) {
@@ -142,7 +152,8 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
     if (!settings) return refuse(settings.why());
     if (!settings->values.password) return refuse(no_password);
   }
-  Result<HashedPassword> password = checked_password(config, *settings->values.password);
+  const std::string terminal = terminal_device();
+  Result<LockPassword> password = account ? account_lock_password(terminal) : own_password(config, *settings);
   if (!password) return refuse(password.why());
   const Result<std::string> owner = owner_for(config, settings->values);
   if (!owner) return refuse(owner.why());
@@ -155,6 +166,11 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   const Result<terminal::Sound> sound = choose_sound(options.sound, options.sound_file, options.verbose);
   if (!sound) return refuse(sound.why());
 
+  // Told before the terminal is taken, and then on the check's thread, so
+  // that a system log that does not take its lines never holds the lock's.
+  SystemLog log;
+  AttemptRecord record(password->check(), log, real_user_name() + " on " + terminal_label(terminal),
+                       password->name(), [&password] { return password->why_last_failed(); });
   // The screen outlives the signals, which are given back first.
   terminal::TerminalScreen screen;
   LockSignals signals;
@@ -170,13 +186,18 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   try {
     SignalsOnTheRun on_signals(signals, screen, entry);
     terminal::TerminalPc pc(screen, *sound->output, sound->bell, {signals.fd(), on_signals});
-    CheckInBackground check(*password, pc, [&pc] { pc.wake(); },
+    CheckInBackground check(record, pc, [&pc] { pc.wake(); },
                             [&](const std::string& why) { on_signals.fault(pc, why); });
     const LockSettings lock{Text{owner->data(), owner->size()}, check};
     const LockResult result = run_lock(pc, lock, entry);
     screen.close();
     entry.wipe();
-    return exit_status(result);
+    if (result == LockResult::kAlarm) {
+      record.alarm_ran();
+      return kExitAlarm;
+    }
+    tell_after_unlock(record, *password, options.quiet);
+    return kExitSuccess;
   } catch (const std::exception& e) {
     screen.close();
     entry.wipe();

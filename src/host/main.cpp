@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "host/account_commands.h"
 #include "host/cli.h"
 #include "host/config_path.h"
 #include "host/exit_status.h"
@@ -39,6 +40,7 @@ int run(int argc, char** argv) {
     case Action::kSetPassword: return set_password(*config);
     case Action::kSetOwner: return set_owner(*config, options.owner);
     case Action::kWriteDos: return write_dos(*config, options);
+    case Action::kUseAccount: return use_account(*config);
     default:
       if (options.until_match) return lock_until_match([&] { return lock_terminal(*config, options); });
       return lock_terminal(*config, options);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "host/account_commands.h"
 #include "host/exit_status.h"
 #include "host/owner_label.h"
 #include "host/password_entry.h"
@@ -54,6 +55,9 @@ int set_password(const ConfigPath& config) {
     return refuse(stored.why());
   }
   std::fprintf(stderr, "sentrik: the lock password is set (in %s)\n", config.path.c_str());
+  const Result<bool> switched = use_lock_password(config);
+  if (!switched) return refuse(switched.why());
+  if (*switched) std::fputs("sentrik: the lock opens with it again, not with the account password\n", stderr);
   return kExitSuccess;
 }
 

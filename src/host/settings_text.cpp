@@ -50,6 +50,7 @@ Result<SettingsValues> parse_settings(std::string_view text) {
   SettingsValues values;
   int owner_line = 0;
   int password_line = 0;
+  int check_line = 0;
   const std::vector<std::string_view> lines = lines_of(text);
   for (size_t i = 0; i < lines.size(); ++i) {
     const int number = static_cast<int>(i + 1);
@@ -69,8 +70,16 @@ Result<SettingsValues> parse_settings(std::string_view text) {
     } else if (*key == kPasswordKey) {
       seen = &password_line;
       slot = &values.password;
+    } else if (*key == kCheckKey) {
+      if (value != kCheckOwnPassword && value != kCheckAccount) {
+        return malformed(number, "check is '" + value + "'; it is '" + std::string(kCheckOwnPassword) +
+                                     "' or '" + std::string(kCheckAccount) + "'");
+      }
+      seen = &check_line;
+      slot = &values.check;
     } else {
-      return malformed(number, "unknown setting '" + std::string(*key) + "' (known: owner, password)");
+      return malformed(number,
+                       "unknown setting '" + std::string(*key) + "' (known: owner, password, check)");
     }
     if (*seen != 0) {
       return malformed(number, std::string(*key) + " is set a second time (first on line " +

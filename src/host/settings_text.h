@@ -12,10 +12,15 @@ namespace sentrik::host {
 
 constexpr std::string_view kOwnerKey = "owner";
 constexpr std::string_view kPasswordKey = "password";
+constexpr std::string_view kCheckKey = "check";
+// The values of "check": which password opens the lock.
+constexpr std::string_view kCheckOwnPassword = "password";  // the hash in "password"
+constexpr std::string_view kCheckAccount = "account";       // the account's, through PAM
 
 struct SettingsValues {
   std::optional<std::string> owner;     // as written: UTF-8
   std::optional<std::string> password;  // as written: a hash string
+  std::optional<std::string> check;     // kCheckOwnPassword or kCheckAccount
 };
 
 // The values, or why not, beginning with the line: "line 2: ...".

@@ -18,6 +18,17 @@ TEST(CommandLine, NoArgumentsLocks) {
   EXPECT_EQ(parsed->action, Action::kLock);
   EXPECT_FALSE(parsed->config.has_value());
   EXPECT_EQ(parsed->sound, terminal::SoundMode::kAuto);
+  EXPECT_FALSE(parsed->account);
+  EXPECT_FALSE(parsed->quiet);
+}
+
+TEST(CommandLine, AccountAndQuietAreLockOptions) {
+  const Result<Options> parsed = parse({"--account", "-q", "--sound=off"});
+  ASSERT_TRUE(bool(parsed)) << parsed.why();
+  EXPECT_EQ(parsed->action, Action::kLock);
+  EXPECT_TRUE(parsed->account);
+  EXPECT_TRUE(parsed->quiet);
+  EXPECT_TRUE(parse({"--quiet"})->quiet);
 }
 
 TEST(CommandLine, OptionsWithValuesInBothSpellings) {
@@ -48,6 +59,7 @@ TEST(CommandLine, Actions) {
   EXPECT_EQ(parse({"--help"})->action, Action::kHelp);
   EXPECT_EQ(parse({"--version"})->action, Action::kVersion);
   EXPECT_EQ(parse({"--set-password"})->action, Action::kSetPassword);
+  EXPECT_EQ(parse({"--use-account"})->action, Action::kUseAccount);
   EXPECT_EQ(parse({"--set-owner=Ann"})->owner, "Ann");
 }
 
@@ -69,6 +81,8 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--until-match", "--set-password"}, "--until-match only goes with locking"},
       {{"--set-owner", "x", "--until-match"}, "--until-match only goes with locking"},
       {{"--until-match", "--version"}, "--until-match only goes with locking"},
+      {{"--use-account", "--set-password"}, "cannot be combined"},
+      {{"--account=yes"}, "unknown argument '--account=yes'"},
   };
   for (const auto& c : cases) {
     const Result<Options> parsed = parse(c.args);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The install rules and the Debian package. Usage: install_test.sh BUILD_DIR VERSION PART
-#   files  cmake --install puts the program and its man page in place (the
-#          program writes DOS copies from the image it carries); CPack
-#          makes a package of this version that holds both, depends on the
+#   files  cmake --install puts the program, its man page and its PAM service
+#          in place (the program writes DOS copies from the image it carries);
+#          CPack makes a package of this version that holds them (the PAM
+#          service as a conffile), depends on the
 #          package of every library the program needs, and lintian finds no
 #          error or warning in it.
 #   dpkg   as root, dpkg installs the package, the installed program runs, and
@@ -46,10 +47,12 @@ if [ "$part" = files ]; then
     2>/dev/null || fail "the installed sentrik cannot write a DOS copy"
   [ "$(stat -c %s "$work/LOCK.COM")" = "$(stat -c %s "$build/src/dos/SENTRIK.COM")" ] &&
     cmp -s -n 256 "$work/LOCK.COM" "$build/src/dos/SENTRIK.COM" || fail "the DOS copy is not the build's SENTRIK.COM"
+  # The prefix is the staged root's /usr, so the PAM service is in its /etc.
+  grep -qx '@include common-auth' "$work/etc/pam.d/sentrik" || fail "no etc/pam.d/sentrik beside usr"
 
   make_package
   contents=$(dpkg-deb -c "$deb")
-  for file in ./usr/bin/sentrik ./usr/share/man/man1/sentrik.1.gz; do
+  for file in ./usr/bin/sentrik ./usr/share/man/man1/sentrik.1.gz ./etc/pam.d/sentrik; do
     grep -q " $file\$" <<<"$contents" || fail "$file is not in $(basename "$deb")"
   done
 
@@ -67,6 +70,8 @@ if [ "$part" = files ]; then
     grep -qxF "$owner" <<<"$names" || fail "Depends lacks $owner (for $soname): $depends"
   done
 
+  [ "$(dpkg-deb -I "$deb" conffiles)" = /etc/pam.d/sentrik ] || fail "/etc/pam.d/sentrik is not a conffile"
+
   changelog=$(gzip -dc "$work/root/usr/share/doc/sentrik/changelog.gz" | dpkg-parsechangelog -l - -S Version)
   [ "$changelog" = "$version" ] || fail "the changelog's latest entry is $changelog, not $version"
 
@@ -82,9 +87,11 @@ elif [ "$part" = dpkg ]; then
   dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i $(basename "$deb")"; }
   [ "$(/usr/bin/sentrik --version)" = "sentrik $version" ] || fail "the installed sentrik --version is not $version"
   help=$(/usr/bin/sentrik --help) || fail "the installed sentrik --help ends with status $?"
+  [ -f /etc/pam.d/sentrik ] || fail "dpkg -i put no /etc/pam.d/sentrik in place"
   [[ $help == "Usage: sentrik "* ]] || fail "the installed sentrik --help prints no usage"
   dpkg --purge sentrik >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge sentrik"; }
   [ ! -e /usr/bin/sentrik ] || fail "/usr/bin/sentrik is still there after dpkg --purge"
+  [ ! -e /etc/pam.d/sentrik ] || fail "/etc/pam.d/sentrik is still there after dpkg --purge"
   echo "ok: installed $(basename "$deb") with dpkg, ran it, removed it"
 else
   fail "unknown part '$part' (files or dpkg)"

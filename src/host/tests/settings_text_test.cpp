@@ -9,6 +9,7 @@ struct GoodCase {
   const char* text;
   std::optional<std::string> owner;
   std::optional<std::string> password;
+  std::optional<std::string> check = std::nullopt;
 };
 
 const GoodCase kGood[] = {
@@ -20,6 +21,8 @@ const GoodCase kGood[] = {
     {"owner =\n", "", std::nullopt},
     {"password = $argon2id$v=19$x\nowner = B\n", "B", "$argon2id$v=19$x"},
     {"   # indented comment\npassword = a=b\n", std::nullopt, "a=b"},
+    {"check = account\n", std::nullopt, std::nullopt, "account"},
+    {"password = h\ncheck =  password \n", std::nullopt, "h", "password"},
 };
 
 TEST(SettingsText, ParsesKeyValueLines) {
@@ -28,6 +31,7 @@ TEST(SettingsText, ParsesKeyValueLines) {
     ASSERT_TRUE(parsed) << c.text << ": " << parsed.why();
     EXPECT_EQ(parsed->owner, c.owner) << c.text;
     EXPECT_EQ(parsed->password, c.password) << c.text;
+    EXPECT_EQ(parsed->check, c.check) << c.text;
   }
 }
 
@@ -43,6 +47,9 @@ const BadCase kBad[] = {
     {"owner = A\nowner = B\n", 2, "owner is set a second time (first on line 1)"},
     {"password = x\n\npassword = y\n", 3, "password is set a second time"},
     {"owner = A\n= value\n", 2, "unknown setting ''"},
+    {"check = account\ncheck = account\n", 2, "check is set a second time"},
+    {"# x\ncheck = Account\n", 2, "check is 'Account'; it is 'password' or 'account'"},
+    {"check =\n", 1, "check is ''"},
 };
 
 TEST(SettingsText, RefusesMalformedLinesWithTheirNumber) {

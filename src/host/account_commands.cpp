@@ -1,0 +1,34 @@
+#include "host/account_commands.h"
+
+#include <cstdio>
+
+#include "host/exit_status.h"
+#include "host/lock_password.h"
+#include "host/settings_file.h"
+#include "host/system_log.h"
+
+namespace sentrik::host {
+
+int use_account(const ConfigPath& config) {
+  if (const Result<LockPassword> password = account_lock_password(terminal_device()); !password) {
+    return refuse(password.why() + "; nothing was changed");
+  }
+  if (const Result<void> stored = store_setting(config, kCheckKey, kCheckAccount); !stored) {
+    return refuse(stored.why());
+  }
+  std::fprintf(stderr, "sentrik: the lock now opens with the account password of %s (in %s)\n",
+               real_user_name().c_str(), config.path.c_str());
+  return kExitSuccess;
+}
+
+Result<bool> use_lock_password(const ConfigPath& config) {
+  const Result<LoadedSettings> settings = load_settings(config);
+  if (!settings) return failure(settings.why());
+  if (settings->values.check.value_or(std::string(kCheckOwnPassword)) == kCheckOwnPassword) return false;
+  if (const Result<void> stored = store_setting(config, kCheckKey, kCheckOwnPassword); !stored) {
+    return failure(stored.why());
+  }
+  return true;
+}
+
+}  // namespace sentrik::host

@@ -1,0 +1,33 @@
+#include "host/account_verdict.h"
+
+#include <security/pam_appl.h>
+
+namespace sentrik::host {
+
+AccountVerdict account_verdict(int authenticated, int account) {
+  if (authenticated == PAM_AUTH_ERR) return AccountVerdict::kNoMatch;
+  if (authenticated != PAM_SUCCESS) return AccountVerdict::kCannotCheck;
+  if (account == PAM_SUCCESS) return AccountVerdict::kMatch;
+  if (account == PAM_NEW_AUTHTOK_REQD) return AccountVerdict::kMatchMustChange;
+  return AccountVerdict::kAccountRefused;
+}
+
+Result<void> trial_verdict(const TrialAnswers& answers) {
+  if (answers.authenticated == PAM_SUCCESS) {
+    return failure("PAM accepted an entry that is not the password (" + answers.authentication_words +
+                   "): the lock would open with anything");
+  }
+  if (answers.authenticated != PAM_AUTH_ERR) {
+    return failure("PAM cannot check the password: " + answers.authentication_words);
+  }
+  if (!answers.asked_for_password) {
+    return failure("PAM refused without asking for the password (" + answers.authentication_words +
+                   "): no password could open the lock");
+  }
+  if (answers.account != PAM_SUCCESS && answers.account != PAM_NEW_AUTHTOK_REQD) {
+    return failure("PAM refuses the account: " + answers.account_words);
+  }
+  return {};
+}
+
+}  // namespace sentrik::host

@@ -1,0 +1,58 @@
+#include "host/lock_password.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace sentrik::host {
+
+bool account_checks(const Options& options, const SettingsValues& values) {
+  return options.account || values.check == kCheckAccount;
+}
+
+PasswordCheck& LockPassword::check() {
+  if (account_) return *account_;
+  return *own_;
+}
+
+std::string LockPassword::name() const {
+  return account_ ? "the account password (PAM service " + std::string(kPamService) + ")"
+                  : "the lock password";
+}
+
+std::string LockPassword::why_last_failed() const {
+  if (!account_) return "";
+  switch (account_->last_verdict()) {
+    case AccountVerdict::kAccountRefused:
+      return "the password was right, but PAM refuses the account: " + account_->last_words();
+    case AccountVerdict::kCannotCheck:
+      return "PAM could not check it: " + account_->last_words();
+    default:
+      return "";
+  }
+}
+
+std::string LockPassword::note_after_unlock() const {
+  if (!account_ || account_->last_verdict() != AccountVerdict::kMatchMustChange) return "";
+  return "the account password was right, but it must be changed (" + account_->last_words() +
+         "); change it with: passwd";
+}
+
+void tell_after_unlock(const AttemptRecord& record, const LockPassword& password, bool quiet) {
+  if (const std::optional<std::string> summary = record.summary(std::time(nullptr)); summary && !quiet) {
+    std::fprintf(stderr, "%s\n", summary->c_str());
+  }
+  if (const std::string note = password.note_after_unlock(); !note.empty()) {
+    std::fprintf(stderr, "sentrik: %s\n", note.c_str());
+  }
+}
+
+Result<LockPassword> account_lock_password(const std::string& terminal) {
+  Result<std::unique_ptr<AccountPassword>> account = AccountPassword::open(terminal);
+  if (!account) {
+    return failure("the account password cannot be checked here (PAM service " + std::string(kPamService) +
+                   ", /etc/pam.d/" + kPamService + "): " + account.why());
+  }
+  return LockPassword(std::move(*account));
+}
+
+}  // namespace sentrik::host

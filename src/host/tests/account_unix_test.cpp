@@ -1,0 +1,152 @@
+// sentrik --account with the system's own PAM stack and pam_unix, on an
+// account made for the test (root only): the packaged /etc/pam.d/sentrik in
+// place in a mount namespace of the test's own, the program run with the
+// account's real user id and root's effective one (pam_unix reads the shadow
+// file itself), and wholly as the account (pam_unix asks its helper
+// unix_chkpwd).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/exit_status.h"
+#include "host/tests/lock_session.h"
+#include "host/tests/private_system.h"
+#include "host/tests/throwaway_account.h"
+#include "terminal/sound/tests/temp_dir.h"
+
+namespace sentrik::host {
+namespace {
+
+using testing::LockSession;
+using testing::LogMessage;
+using testing::PrivateSystem;
+using testing::ThrowawayAccount;
+using As = ThrowawayAccount::As;
+
+// It starts with blanks and holds a comma, so it is typed in quotes.
+constexpr const char* kPassword = "  Right, pw 7";
+constexpr const char* kTyped = "\"  Right, pw 7\"";
+constexpr const char* kWrong = "Wrong, pw 7";
+
+const char* name_of(As as) { return as == As::kTheAccount ? "as the account" : "as root for the account"; }
+
+class AccountUnixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Result<PrivateSystem*> system = PrivateSystem::get();
+    if (!system) {
+      GTEST_SKIP() << "skipped: the real pam_unix needs root, to make a throwaway account (" << system.why()
+                   << "); run the tests as root (CI does)";
+    }
+    system_ = *system;
+    Result<std::unique_ptr<ThrowawayAccount>> account = ThrowawayAccount::make(kPassword);
+    ASSERT_TRUE(account) << account.why();
+    account_ = std::move(*account);
+    // The account runs a copy of the program, from a folder it may enter
+    // (the build's may be under root's home), and writes its recording here.
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    std::filesystem::copy_file(SENTRIK_PROGRAM, program_);
+    ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
+    system_->take_log();
+  }
+  void TearDown() override {
+    account_.reset();  // userdel, whatever the test did
+    std::filesystem::remove_all(dir_);
+  }
+
+  LockSession lock(As as) {
+    std::filesystem::remove(recording_);
+    return LockSession(account_->run_as(as, {program_, "--account", "--config", dir_ + "/none.conf"}), {},
+                       recording_);
+  }
+
+  PrivateSystem* system_ = nullptr;
+  std::unique_ptr<ThrowawayAccount> account_;
+  std::string dir_ = terminal::testing::make_temp_dir("sentrik-unix");
+  std::string program_ = dir_ + "/sentrik";
+  std::string recording_ = dir_ + "/rec.wav";
+};
+
+TEST_F(AccountUnixTest, RightAndWrongPasswordsAsRootAndAsTheAccount) {
+  for (As as : {As::kRootForTheAccount, As::kTheAccount}) {
+    SCOPED_TRACE(name_of(as));
+    {
+      LockSession session = lock(as);
+      session.enter(kTyped);
+      ASSERT_EQ(session.end(), kExitSuccess) << session.output();
+      EXPECT_EQ(session.tones().size(), 1u);
+      EXPECT_EQ(session.output().find("wrong password"), std::string::npos) << session.output();
+    }
+    {
+      // The right one typed while the wrong one is being checked is kept.
+      LockSession session = lock(as);
+      session.type_at_once(std::string(kWrong) + "\r" + kTyped + "\r");
+      ASSERT_EQ(session.end(), kExitSuccess) << session.output();
+      EXPECT_NEAR(double(session.tone_samples()), 2.0 * testing::beep_samples(), 2.0);
+      EXPECT_NE(session.output().find("sentrik: 1 wrong password while locked, at "), std::string::npos)
+          << session.output();
+    }
+    {
+      // Without its quotes the comma ends it, and the blanks go: wrong.
+      LockSession session = lock(as);
+      session.enter("  Right, pw 7");
+      session.enter(kTyped);
+      ASSERT_EQ(session.end(), kExitSuccess) << session.output();
+      EXPECT_EQ(session.tones().size(), 2u);
+    }
+  }
+  // pam_unix's own messages came too, and hold nothing of what was typed.
+  bool pam_unix_spoke = false;
+  for (const LogMessage& message : system_->take_log()) {
+    pam_unix_spoke = pam_unix_spoke || message.text.find("pam_unix(sentrik:auth)") != std::string::npos;
+    for (const char* typed : {kPassword, kWrong, "Right", "pw 7"}) {
+      EXPECT_EQ(message.raw.find(typed), std::string::npos) << message.raw;
+    }
+  }
+  EXPECT_TRUE(pam_unix_spoke) << "no message of pam_unix reached the log";
+}
+
+TEST_F(AccountUnixTest, APasswordThatMustBeChangedUnlocksAndSaysSoAfterwards) {
+  ASSERT_TRUE(account_->change({"chage", "--lastday", "0"}));
+  LockSession session = lock(As::kTheAccount);
+  session.enter(kTyped);
+  ASSERT_EQ(session.end(), kExitSuccess) << session.output();
+  const std::string output = session.output();
+  const size_t said = output.find("sentrik: the account password was right, but it must be changed (");
+  ASSERT_NE(said, std::string::npos) << output;
+  EXPECT_NE(output.find("change it with: passwd", said), std::string::npos) << output;
+  EXPECT_GT(said, output.rfind("\x1b[?1049l")) << "said before the terminal was given back";
+}
+
+TEST_F(AccountUnixTest, AnExpiredAccountIsARefusal) {
+  ASSERT_TRUE(account_->change({"usermod", "--expiredate", "1"}));
+  LockSession session = lock(As::kTheAccount);
+  ASSERT_EQ(session.end(), kExitRefused) << session.output();
+  EXPECT_NE(session.output().find("PAM refuses the account: "), std::string::npos) << session.output();
+  EXPECT_NE(session.output().find("Your account has expired"), std::string::npos) << session.output();
+  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+}
+
+TEST_F(AccountUnixTest, AnAccountWithAnEmptyPasswordNeverUnlocks) {
+  // Debian's pam_unix has nullok: without PAM_DISALLOW_NULL_AUTHTOK any
+  // entry would open this lock.
+  ASSERT_TRUE(account_->change({"passwd", "--delete"}));
+  LockSession session = lock(As::kRootForTheAccount);
+  for (const char* entry : {"anything", "", "\"\"", "x", kTyped}) session.enter(entry);
+  ASSERT_EQ(session.end(), kExitAlarm) << session.output();
+}
+
+TEST_F(AccountUnixTest, ALockedAccountNeverUnlocks) {
+  // pam_unix answers for a locked account as for a wrong password, and lets
+  // it in at the account step; so the lock starts, and only the alarm ends it.
+  ASSERT_TRUE(account_->change({"usermod", "--lock"}));
+  LockSession session = lock(As::kTheAccount);
+  for (int attempt = 0; attempt < 5; ++attempt) session.enter(kTyped);
+  ASSERT_EQ(session.end(), kExitAlarm) << session.output();
+}
+
+}  // namespace
+}  // namespace sentrik::host
