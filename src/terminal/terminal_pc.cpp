@@ -79,10 +79,7 @@ Cell TerminalPc::load_cell(uint8_t row, uint8_t column) {
 
 void TerminalPc::place_cursor(uint8_t row, uint8_t column) { screen_.place_cursor(row, column); }
 
-void TerminalPc::show_cursor(bool visible) {
-  screen_.show_cursor(visible);
-  screen_.update();
-}
+void TerminalPc::show_cursor(bool visible) { screen_.show_cursor(visible); }
 
 // Takes the bytes the terminal has, no more than the queue has room for
 // keys (a byte gives one key at most). A sequence left unfinished ends once
@@ -228,8 +225,8 @@ void TerminalPc::hand_back() {
   ticks_.set_divisor(kSystemTimerDivisor);
   speaker_.finish();
   ring_bell_if_due();
-  screen_.update();
   screen_.show_cursor(true);
+  screen_.update();
 }
 
 void TerminalPc::abandon() {
