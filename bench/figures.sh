@@ -13,7 +13,7 @@ for program in "$build/sentrik" "$build/bench/core_bench" "$build/bench/password
 done
 command -v vlock >/dev/null || echo "vlock is not installed (apt install vlock): its column stays empty" >&2
 
-echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo); $(uname -sr)"
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(getconf _NPROCESSORS_ONLN) cores ($(nproc) used), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo); $(uname -sr)"
 echo "Date: $(date -u '+%Y-%m-%d %H:%M UTC'); sentrik $("$build/sentrik" --version | cut -d' ' -f2), $(git rev-parse --short HEAD)"
 echo
 echo "## The core on the simulated PC (Google Benchmark, 10 repetitions)"
