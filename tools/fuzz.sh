@@ -29,12 +29,12 @@ for i in "${!targets[@]}"; do
   wait "${pids[i]}" || status=$?
   executions=$(awk '/stat::number_of_executed_units/ { print $2 }' "$runs/log")
   rate=$(awk '/stat::average_exec_per_sec/ { print $2 }' "$runs/log")
-  findings=$(find "$runs" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'leak-*' \
-               -o -maxdepth 1 -name 'timeout-*' -o -maxdepth 1 -name 'oom-*' | wc -l)
+  findings=$(find "$runs" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+               -o -name 'oom-*' \) | wc -l)
   if ((status != 0 || findings != 0)); then
     failed=1
     echo "fuzz $target: FOUND a fault (status $status) after ${executions:-?} executions; see $runs/log:"
-    grep -vE '^(#[0-9]+|INFO:|\s*NEW_FUNC)' "$runs/log" | tail -n 30
+    grep -vE '^(#[0-9]+|INFO:|\s*NEW_FUNC|\s+#[0-9]+ )' "$runs/log" | head -n 30
   else
     echo "fuzz $target: ${executions} executions in ${seconds} s (${rate} a second), nothing found"
   fi
