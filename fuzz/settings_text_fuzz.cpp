@@ -4,6 +4,7 @@
 // every line it did not replace, in order.
 // Input: the first byte picks the key, the bytes up to the first line feed
 // are the value, the rest is the file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

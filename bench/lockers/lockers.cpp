@@ -6,13 +6,11 @@
 // typed, for one wrong password and for the whole alarm; and the real time
 // from the fifth wrong password to exit against the tone's 12.607 s.
 // Usage: lockers SENTRIK [RUNS] [IDLE_SECONDS]   (vlock from /usr/bin/vlock)
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,15 +54,13 @@ size_t text_characters(const std::string& bytes) {
 class Figures {
  public:
   void add(const std::string& name, double value) { values_[name].push_back(value); }
-  bool has(const std::string& name) const { return values_.count(name) != 0; }
   std::string summary(const std::string& name, const char* format) const {
     auto found = values_.find(name);
     if (found == values_.end()) return "-";
     std::vector<double> v = found->second;
     std::sort(v.begin(), v.end());
-    char text[128];
     const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    char low[32], high[32], middle[32];
+    char text[128], low[32], high[32], middle[32];
     std::snprintf(middle, sizeof middle, format, median);
     std::snprintf(low, sizeof low, format, v.front());
     std::snprintf(high, sizeof high, format, v.back());
