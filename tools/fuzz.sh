@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [BUILD_DIR]}
 build=${2:-build-fuzz}
 targets=(key_sequences field_rule key_decoder settings_text)
+# An input that runs longer than this is a finding (a hang), not a wait: the
+# slowest take milliseconds.
+input_seconds=10
 
 pids=()
 for target in "${targets[@]}"; do
@@ -16,7 +19,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$runs/corpus"
   rm -f "$runs"/crash-* "$runs"/leak-* "$runs"/timeout-* "$runs"/oom-*
   "$build/fuzz/${target}_fuzz" "$runs/corpus" "fuzz/corpus/$target" \
-    -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$runs/" \
+    -max_total_time="$seconds" -timeout="$input_seconds" -print_final_stats=1 -artifact_prefix="$runs/" \
     >"$runs/log" 2>&1 &
   pids+=($!)
 done
