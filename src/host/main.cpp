@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
   if (const sentrik::Result<void> private_memory = sentrik::host::forbid_core_dumps(); !private_memory) {
     return sentrik::host::refuse(private_memory.why());
   }
-  std::setlocale(LC_ALL, "");
+  // The character set is all the lock takes from the locale (the terminal's
+  // UTF-8 or not); the other categories would only be loaded, file by file.
+  std::setlocale(LC_CTYPE, "");
   try {
     return sentrik::host::run(argc, argv);
   } catch (const std::exception& e) {

@@ -166,22 +166,27 @@ void SimulatedPc::pass_tick_on() {
 }
 
 // Sleeps, as the contract allows no less, until a key comes or the tick
-// handler wakes the flow; the clock moves tick by tick meanwhile.
+// handler wakes the flow. The clock jumps from one event to the next: a tick
+// (its handler runs, so every tick is one) or the next key to come.
 void SimulatedPc::wait() {
   spend();
   if (held_) fault("waits with ticks held");
   woken_ = false;
+  // A key already waiting has come; only one still to come can wake. Keys
+  // are in time order, and only the tick handler runs meanwhile, which
+  // types none.
+  const auto to_come = std::upper_bound(keys_.begin(), keys_.end(), now_,
+                                        [](uint64_t t, const ScriptedKey& k) { return t < k.time; });
+  const bool key_to_come = to_come != keys_.end();
   for (;;) {
-    // A key already waiting has come; only one still to come can wake.
-    auto to_come = std::find_if(keys_.begin(), keys_.end(),
-                                [this](const ScriptedKey& k) { return k.time > now_; });
-    if (to_come == keys_.end() && !speaker_on_)
+    if (!key_to_come && !speaker_on_)
       throw std::logic_error("the core waits, and no key and no tone is to come");
-    uint64_t until = next_tick_;
-    const bool key_next = to_come != keys_.end() && to_come->time <= until;
-    if (key_next) until = to_come->time;
-    advance_to(until);
-    if (woken_ || key_next) break;
+    if (key_to_come && to_come->time <= next_tick_) {
+      advance_to(to_come->time);
+      break;
+    }
+    advance_to(next_tick_);
+    if (woken_) break;
   }
   ++waits_returned_;
 }

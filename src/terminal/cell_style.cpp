@@ -8,6 +8,8 @@ namespace {
 constexpr int16_t kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint8_t kBright = 0x08;
 constexpr uint8_t kBlink = 0x80;
+constexpr uint8_t kBackground = 0x70;
+constexpr uint8_t kLightGrey = 0x07;
 
 }  // namespace
 
@@ -31,6 +33,12 @@ CellStyle cell_style(uint8_t attribute, int terminal_colours) {
     style.bold = bright;
     style.reverse = background != 0;
   }
+  return style;
+}
+
+CellStyle blank_style(uint8_t attribute, int terminal_colours) {
+  CellStyle style = cell_style((attribute & kBackground) | kLightGrey, terminal_colours);
+  style.hidden = true;
   return style;
 }
 

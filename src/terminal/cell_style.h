@@ -19,4 +19,10 @@ struct CellStyle {
 
 CellStyle cell_style(uint8_t attribute, int terminal_colours);
 
+// A cell the terminal shows as a blank (a space, or hidden text) shows only
+// its background. It is drawn as the screen's own blank on that background:
+// light grey, neither bold nor blinking, like the text around it, so that
+// the terminal is sent the blank alone and no change of colours around it.
+CellStyle blank_style(uint8_t attribute, int terminal_colours);
+
 }  // namespace sentrik::terminal

@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +29,13 @@ int ms_until(std::chrono::steady_clock::time_point when) {
   return static_cast<int>(std::max<milliseconds::rep>(left.count(), 0));
 }
 
+// Straight to the kernel: under AddressSanitizer mlock(2) is intercepted and
+// only pretends, and the memory would stay swappable while it said locked.
+bool lock_in_memory(const void* start, size_t length) {
+  return syscall(SYS_mlock, start, length) == 0;
+}
+void unlock_memory(const void* start, size_t length) { syscall(SYS_munlock, start, length); }
+
 }  // namespace
 
 TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, bool ring_bell,
@@ -48,7 +55,7 @@ TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, bool ring
   }
   // Video memory holds the hidden entry and the queue its keys: keep both out
   // of swap. Best effort: without the right to lock memory the lock still runs.
-  locked_ = mlock(this, sizeof *this) == 0;
+  locked_ = lock_in_memory(this, sizeof *this);
 }
 
 TerminalPc::~TerminalPc() {
@@ -56,7 +63,7 @@ TerminalPc::~TerminalPc() {
   ::close(wake_fd_);
   volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(&video_);
   for (size_t i = 0; i < sizeof video_; ++i) bytes[i] = 0;
-  if (locked_) munlock(this, sizeof *this);
+  if (locked_) unlock_memory(this, sizeof *this);
 }
 
 void TerminalPc::store_cell(uint8_t row, uint8_t column, Cell cell) {
@@ -72,10 +79,7 @@ Cell TerminalPc::load_cell(uint8_t row, uint8_t column) {
 
 void TerminalPc::place_cursor(uint8_t row, uint8_t column) { screen_.place_cursor(row, column); }
 
-void TerminalPc::show_cursor(bool visible) {
-  screen_.show_cursor(visible);
-  send_screen();
-}
+void TerminalPc::show_cursor(bool visible) { screen_.show_cursor(visible); }
 
 void TerminalPc::send_screen() {
   if (const Result<void> sent = screen_.update(); !sent) outside_.events.fault(*this, sent.why());
@@ -229,8 +233,8 @@ void TerminalPc::hand_back() {
   ticks_.set_divisor(kSystemTimerDivisor);
   speaker_.finish();
   ring_bell_if_due();
-  send_screen();
   screen_.show_cursor(true);
+  send_screen();
 }
 
 void TerminalPc::abandon() {

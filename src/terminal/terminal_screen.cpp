@@ -61,6 +61,7 @@ Result<void> TerminalScreen::open() {
   if (ioctl(STDIN_FILENO, FIONREAD, &typed) != 0 || typed < 0) typed = 0;
   type_ahead_ = TypeAhead(static_cast<size_t>(typed), enter_became_lf);
   curs_set(0);
+  cursor_shown_ = cursor_wanted_ = false;
   if (has_colors() && start_color() == OK) colours_ = COLORS;
   std::memset(pairs_, 0, sizeof pairs_);
   next_pair_ = 1;
@@ -101,7 +102,9 @@ void TerminalScreen::close() {
 }
 
 short TerminalScreen::pair_for(int16_t foreground, int16_t background) {
-  if (colours_ == 0) return 0;
+  // ncurses' own pair 0 is light grey on black: text in it, the lock's
+  // usual, needs no colour sent before it nor a reset after it.
+  if (colours_ == 0 || (foreground == kAnsiLightGrey && background == kAnsiBlack)) return 0;
   short& pair = pairs_[foreground & 15][background & 7];
   if (pair == 0) {
     // Pairs are made as colours come into use; the lock uses only a few.
@@ -123,15 +126,16 @@ void TerminalScreen::clear_to_black() {
 
 void TerminalScreen::draw(uint8_t row, uint8_t column, Cell cell) {
   if (screen_ == nullptr) return;
-  const CellStyle style = cell_style(cell.attribute, colours_);
-  attr_t attributes = A_NORMAL;
+  CellStyle style = cell_style(cell.attribute, colours_);
   wchar_t glyph[] = {L' ', L'\0'};
   if (!style.hidden) {
     glyph[0] = unicode_ ? static_cast<wchar_t>(cp437_to_unicode(cell.character))
                         : static_cast<wchar_t>(cp437_to_ascii(cell.character));
-    if (style.bold) attributes |= A_BOLD;
-    if (style.blink) attributes |= A_BLINK;
   }
+  if (glyph[0] == L' ') style = blank_style(cell.attribute, colours_);
+  attr_t attributes = A_NORMAL;
+  if (style.bold) attributes |= A_BOLD;
+  if (style.blink) attributes |= A_BLINK;
   if (style.reverse) attributes |= A_REVERSE;
   cchar_t drawn;
   setcchar(&drawn, glyph, attributes, pair_for(style.foreground, style.background), nullptr);
@@ -145,23 +149,31 @@ void TerminalScreen::place_cursor(uint8_t row, uint8_t column) {
   if (screen_ != nullptr) wmove(stdscr, row, column);
 }
 
-void TerminalScreen::show_cursor(bool visible) {
-  if (screen_ != nullptr) curs_set(visible ? 1 : 0);
-}
+void TerminalScreen::show_cursor(bool visible) { cursor_wanted_ = visible; }
 
+// ncurses writes a change of the cursor's visibility at once, apart from the
+// update: it is made only here, so that hiding and showing it again between
+// two updates sends nothing, and the cursor is hidden before the screen
+// changes and shown after, where it is to stand. ncurses drops what it could
+// not write and says nothing: the error its write(2) left is the only trace.
 Result<void> TerminalScreen::update() {
   if (screen_ == nullptr) return {};
-  wmove(stdscr, cursor_row_, cursor_column_);
-  // ncurses drops what it could not write and says nothing: the error its
-  // write(2) left is the only trace.
   errno = 0;
+  if (!cursor_wanted_ && cursor_shown_) set_cursor_shown(false);
+  wmove(stdscr, cursor_row_, cursor_column_);
   const bool refreshed = wrefresh(stdscr) != ERR;
+  if (cursor_wanted_ && !cursor_shown_) set_cursor_shown(true);
   const int error = errno;
   if (!refreshed || output_failed(error)) {
     return failure(std::string("could not write to the terminal: ") +
                    std::strerror(error != 0 ? error : EIO));
   }
   return {};
+}
+
+void TerminalScreen::set_cursor_shown(bool shown) {
+  curs_set(shown ? 1 : 0);
+  cursor_shown_ = shown;
 }
 
 void TerminalScreen::ring_bell() {

@@ -41,8 +41,9 @@ class TerminalScreen {
   void draw(uint8_t row, uint8_t column, Cell cell);
   void place_cursor(uint8_t row, uint8_t column);
   void show_cursor(bool visible);
-  // Sends what was drawn, with the cursor where it was placed; or why the
-  // terminal could not be written.
+  // Sends what was drawn, with the cursor where it was placed and shown or
+  // hidden as it was last asked: one write, and one more for the cursor's
+  // visibility where that changes. Or why the terminal could not be written.
   Result<void> update();
   void ring_bell();
   // The terminal changed size: everything is drawn again by the caller after
@@ -61,6 +62,7 @@ class TerminalScreen {
   short pair_for(int16_t foreground, int16_t background);
   void prepare_hurried_close(bool have_shell_modes);
   void clear_to_black();
+  void set_cursor_shown(bool shown);
 
   ::screen* screen_ = nullptr;
   bool unicode_ = false;
@@ -69,6 +71,8 @@ class TerminalScreen {
   short next_pair_ = 1;
   uint8_t cursor_row_ = 0;
   uint8_t cursor_column_ = 0;
+  bool cursor_wanted_ = false;
+  bool cursor_shown_ = false;
   TypeAhead type_ahead_;
   // What close_in_a_hurry() needs, taken while the terminal was opened.
   termios shell_modes_{};

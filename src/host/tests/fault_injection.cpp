@@ -3,7 +3,8 @@
 // broken terminal or a full memory would. Nothing of it is in the product.
 //
 //   SENTRIK_TEST_FAULT        write (to standard output), read (from
-//                             standard input) or malloc
+//                             standard input), malloc, or mmap (of memory,
+//                             as the password hash takes its own)
 //   SENTRIK_TEST_FAULT_ARMED  a file; the fault waits until it exists
 //   SENTRIK_TEST_FAULT_ERRNO  the error number the failed call sets (EIO
 //                             when unset; malloc sets ENOMEM)
@@ -11,7 +12,12 @@
 //                             that fails (0 when unset)
 //   SENTRIK_TEST_FAULT_COUNT  calls that fail, one after another (1 when
 //                             unset)
+//   SENTRIK_TEST_FAULT_MIN_BYTES  with malloc or mmap: only allocations of
+//                             at least this size count (all when unset), so
+//                             that one large allocation is hit, whatever
+//                             small ones other code makes meanwhile
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -24,7 +30,7 @@ extern "C" void* __libc_malloc(size_t size);
 
 namespace {
 
-enum class Call { kNone, kWrite, kRead, kMalloc };
+enum class Call { kNone, kWrite, kRead, kMalloc, kMmap };
 
 struct Fault {
   Call call = Call::kNone;
@@ -32,6 +38,7 @@ struct Fault {
   int error = EIO;
   long skip = 0;
   long count = 1;
+  size_t min_bytes = 0;
 };
 
 Fault configured;  // empty until the library's constructor has run
@@ -44,11 +51,13 @@ __attribute__((constructor)) void configure() {
   if (strcmp(call, "write") == 0) f.call = Call::kWrite;
   if (strcmp(call, "read") == 0) f.call = Call::kRead;
   if (strcmp(call, "malloc") == 0) f.call = Call::kMalloc;
+  if (strcmp(call, "mmap") == 0) f.call = Call::kMmap;
   f.armed = getenv("SENTRIK_TEST_FAULT_ARMED");
   if (const char* error = getenv("SENTRIK_TEST_FAULT_ERRNO")) f.error = atoi(error);
   if (const char* skip = getenv("SENTRIK_TEST_FAULT_SKIP")) f.skip = atol(skip);
   if (const char* count = getenv("SENTRIK_TEST_FAULT_COUNT")) f.count = atol(count);
-  if (f.call == Call::kMalloc) f.error = ENOMEM;
+  if (const char* bytes = getenv("SENTRIK_TEST_FAULT_MIN_BYTES")) f.min_bytes = strtoul(bytes, nullptr, 10);
+  if (f.call == Call::kMalloc || f.call == Call::kMmap) f.error = ENOMEM;
   configured = f;
 }
 
@@ -88,11 +97,19 @@ ssize_t read(int fd, void* bytes, size_t length) {
 }
 
 void* malloc(size_t size) {
-  if (fails(Call::kMalloc)) {
+  if (size >= configured.min_bytes && fails(Call::kMalloc)) {
     errno = ENOMEM;
     return nullptr;
   }
   return __libc_malloc(size);
+}
+
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  if (length >= configured.min_bytes && fails(Call::kMmap)) {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
+  return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
 }
 
 }  // extern "C"

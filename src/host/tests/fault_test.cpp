@@ -55,8 +55,9 @@ TEST_F(FaultTest, AFailedCallInTheMiddleOfARunEndsItWithTheFaultStatus) {
        nullptr},
       {"memory runs out as the password is checked", {"SENTRIK_TEST_FAULT=malloc"}, "QZ\r", kExitFault,
        "the password could not be checked: std::bad_alloc"},
+      // The hash's own memory: tens of MiB, on the check's thread.
       {"memory runs out in the check's own thread",
-       {"SENTRIK_TEST_FAULT=malloc", "SENTRIK_TEST_FAULT_SKIP=1"}, "QZ\r", kExitFault,
+       {"SENTRIK_TEST_FAULT=mmap", "SENTRIK_TEST_FAULT_MIN_BYTES=1048576"}, "QZ\r", kExitFault,
        "the password could not be checked: its hash could not be computed"},
       // Nothing more can be allocated, not even the fault's own message.
       {"memory stays exhausted", {"SENTRIK_TEST_FAULT=malloc", "SENTRIK_TEST_FAULT_COUNT=1000000000"},

@@ -145,7 +145,14 @@ void AlsaSpeaker::feed() {
     keep_up_with_the_device();
     // A drain takes everything: no change can come after finish.
     const int64_t now = monotonic_ns();
-    const uint64_t due = frames_since(start_ns_, stop == Stop::kDrain ? now : now - kLateTickAllowanceNs);
+    uint64_t due = frames_since(start_ns_, stop == Stop::kDrain ? now : now - kLateTickAllowanceNs);
+    // A tone's end is stamped from the ticks, which count from a moment
+    // before the gate opened: it may lie a little past the clock's now when
+    // finish comes at once. The drain runs on to the frame after each change.
+    if (stop == Stop::kDrain) {
+      for (size_t i = next; i < pending.size(); ++i)
+        due = std::max(due, frames_since(start_ns_, pending[i].at_ns) + 1);
+    }
     // Each change takes effect at the frame its clock time maps to; one that
     // came after the frames of its time were sent takes effect at once.
     while (written_ < due) {
@@ -160,8 +167,8 @@ void AlsaSpeaker::feed() {
       }
       if (!write_frames(until)) return;
     }
-    // On a drain the frames sent reach the clock's now, so every change,
-    // stamped before finish was called, is in them.
+    // On a drain the frames sent reach past every change, all of them
+    // stamped before finish was called.
     if (stop == Stop::kDrain) return;
     deadline += kFeedInterval;
   }

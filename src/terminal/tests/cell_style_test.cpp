@@ -49,5 +49,38 @@ TEST(CellStyle, HiddenExactlyWhenForegroundEqualsBackground) {
   }
 }
 
+// A blank shows only its background: it is drawn as the light grey text on
+// that background is, whatever its own foreground, brightness or blink, so
+// that typing hidden keys over blanks changes no colours.
+TEST(CellStyle, ABlankIsDrawnAsTheLightGreyTextOnItsBackground) {
+  struct BlankCase {
+    uint8_t attribute;
+    uint8_t drawn_as;
+    int colours;
+  };
+  const BlankCase cases[] = {
+      {0x00, 0x07, 16},  // the hidden entry on black
+      {0x0F, 0x07, 16},  // bright white
+      {0x8C, 0x07, 16},  // blinking light red
+      {0x0F, 0x07, 8},   // no bold where only 8 colours
+      {0x11, 0x17, 16},  // hidden on blue keeps the blue
+      {0x9E, 0x17, 16},
+      {0x70, 0x77, 0},   // reverse where no colours
+      {0x08, 0x07, 0},
+  };
+  for (const BlankCase& c : cases) {
+    const CellStyle got = blank_style(c.attribute, c.colours);
+    const CellStyle want = cell_style(c.drawn_as, c.colours);
+    SCOPED_TRACE(testing::Message() << std::hex << "attribute " << int{c.attribute} << std::dec
+                                    << " with " << c.colours << " colours");
+    EXPECT_EQ(got.foreground, want.foreground);
+    EXPECT_EQ(got.background, want.background);
+    EXPECT_EQ(got.bold, want.bold);
+    EXPECT_EQ(got.reverse, want.reverse);
+    EXPECT_FALSE(got.blink);
+    EXPECT_TRUE(got.hidden);
+  }
+}
+
 }  // namespace
 }  // namespace sentrik::terminal

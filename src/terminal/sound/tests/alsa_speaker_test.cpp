@@ -106,6 +106,24 @@ TEST_F(AlsaSpeakerTest, FinishKeepsTheToneThatIsStillInTheStream) {
   EXPECT_NEAR(double(tones[0].length), samples_for_ticks(kToneTicks), 1.0);
 }
 
+// The ticks count from when the timer was set, a moment before the gate
+// opened, so the last one can run before the clock reaches the tone's end as
+// they stamp it; a finish at once must still let the tone be heard whole.
+TEST_F(AlsaSpeakerTest, FinishWaitsForAToneEndStampedAheadOfTheClock) {
+  constexpr int64_t kTimerSetEarlier = 2'000'000;
+  const int64_t on = monotonic_ns();
+  speaker_->speaker_on(kToneDivisor);
+  tick_late(*speaker_, on, kToneTicks, -kTimerSetEarlier);
+  speaker_->speaker_off();
+  speaker_->finish();
+
+  const Recording recording = read(home_.out());
+  const std::vector<Tone> tones = find_tones(recording);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NEAR(double(tones[0].length), samples_for_ticks(kToneTicks), 1.0);
+  EXPECT_LT(tones[0].start + tones[0].length, recording.samples.size()) << "the stream ends in the tone";
+}
+
 TEST_F(AlsaSpeakerTest, AGateClosedWithoutTicksEndsAtOnce) {
   // A hand-back closes the gate between ticks, long after the last one.
   const int64_t on = monotonic_ns();

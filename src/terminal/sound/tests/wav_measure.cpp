@@ -38,7 +38,8 @@ bool read_wav(const std::string& path, Recording& recording, std::string& why_no
   bool have_format = false;
   for (size_t at = 12; at + 8 <= bytes.size();) {
     const uint32_t size = u32(&bytes[at + 4]);
-    const unsigned char* body = &bytes[at + 8];
+    // An empty chunk at the end has its body just past the bytes.
+    const unsigned char* body = bytes.data() + at + 8;
     const size_t room = bytes.size() - at - 8;
     if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16 && room >= 16) {
       if (u16(body) != 1 || u16(body + 2) != 1 || u16(body + 14) != 16) {

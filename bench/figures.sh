@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The figures of docs/performance.md, in one run, after a default build:
+#   bash bench/figures.sh [RUNS]      (RUNS of each locker; 5 by default)
+# It needs vlock for the side-by-side columns (apt install vlock) and prints
+# the machine and the date first. No figure here is a test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+build=build
+for program in "$build/sentrik" "$build/bench/core_bench" "$build/bench/password_check_bench" \
+               "$build/bench/lockers/lockers" "$build/bench/sound/sound_alarm_duration"; do
+  [[ -x $program ]] || { echo "no $program: build first (cmake --preset default && cmake --build --preset default)" >&2; exit 1; }
+done
+command -v vlock >/dev/null || echo "vlock is not installed (apt install vlock): its column stays empty" >&2
+
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(getconf _NPROCESSORS_ONLN) cores ($(nproc) used), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo); $(uname -sr)"
+echo "Date: $(date -u '+%Y-%m-%d %H:%M UTC'); sentrik $("$build/sentrik" --version | cut -d' ' -f2), $(git rev-parse --short HEAD)"
+echo
+echo "## The core on the simulated PC (Google Benchmark, 10 repetitions)"
+"$build/bench/core_bench" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true 2>/dev/null |
+  grep -E '_(median|stddev) '
+echo
+echo "## One password check (Argon2id, interactive limits)"
+"$build/bench/password_check_bench" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true 2>/dev/null |
+  grep -E '_(median|stddev) '
+echo
+echo "## In an 80 x 25 pseudo-terminal, --sound off"
+"$build/bench/lockers/lockers" "$build/sentrik" "$runs" 10
+echo
+echo "## The right password and the fifth wrong one to exit, with a recording"
+"$build/bench/sound/sound_alarm_duration" "$build/sentrik" "$runs"
