@@ -18,9 +18,11 @@ for preset in asan assertions fuzz; do
   cmake --build --preset "$preset" -j "$jobs" >/dev/null
 done
 
+# The DOS program is the same 16-bit build in every preset: its DOSBox
+# runs are the default build's.
 for preset in asan assertions; do
   echo "testing preset $preset"
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" -E '^dosbox_'
 done
 bash tools/fuzz.sh "${FUZZ_SECONDS:-30}" build-fuzz
 ctest --preset default -j "$jobs"
