@@ -54,6 +54,10 @@ struct Parser {
         if (!set_action(Action::kVersion, arg)) return false;
       } else if (arg == "--verbose" || arg == "-v") {
         options.verbose = true;
+      } else if (arg == "--machine") {
+        options.machine = true;
+      } else if (arg == "--detach") {
+        options.detach = true;
       } else if (arg == "--set-password") {
         if (!set_action(Action::kSetPassword, arg)) return false;
       } else if (is(arg, "--set-owner")) {
@@ -89,6 +93,14 @@ struct Parser {
         return false;
       }
     }
+    if (options.machine && options.action != Action::kLock) {
+      error = "--machine only goes with locking";
+      return false;
+    }
+    if (options.detach && !options.machine) {
+      error = "--detach only goes with --machine";
+      return false;
+    }
     return true;
   }
 };
@@ -103,6 +115,7 @@ Result<Options> parse_command_line(int argc, const char* const* argv) {
 
 std::string usage_text() {
   return std::string("Usage: sentrik [--config FILE] [--sound MODE] [--sound-file FILE.wav] [--verbose]\n"
+         "       sudo sentrik --machine [--detach] [--config FILE] [--sound MODE] [--sound-file FILE.wav]\n"
          "       sentrik [--config FILE] --set-password\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
          "       sentrik --help | --version\n"
@@ -112,6 +125,18 @@ std::string usage_text() {
          "terminal must be at least 80 x 24. With no settings file yet, sentrik first\n"
          "asks its owner at the terminal to choose the password, then locks.\n"
          "\n"
+         "  --machine         lock the whole machine from its console (as root): a\n"
+         "                    console of its own, switching away from it and SysRq\n"
+         "                    off, kernel messages kept off it, the console speaker;\n"
+         "                    a lock that crashes, is killed or runs its alarm starts\n"
+         "                    again, and only the right password gives the machine\n"
+         "                    back. The password is the account's of the user logged\n"
+         "                    in at the console that was in front; with nobody logged\n"
+         "                    in there, the one in root's settings file\n"
+         "                    /etc/sentrik.conf (mode 0600); --config FILE names\n"
+         "                    another root settings file to use whoever is logged in\n"
+         "  --detach          with --machine: end with 0 as soon as the machine is\n"
+         "                    locked, the lock going on (for a suspend hook)\n"
          "  --set-password    choose the lock password: asked twice, hidden, on a\n"
          "                    terminal; the first line of standard input otherwise\n"
          "  --set-owner LABEL the name in the greeting (at most ") +
@@ -140,7 +165,8 @@ std::string usage_text() {
          "Exit status: 0 after the right password (and for --help, --version and a\n"
          "setting stored), 1 after the intruder alarm, 2 when sentrik refuses to\n"
          "start, 3 after a fault once the terminal was taken, 128+N when ended by\n"
-         "signal N. See sentrik(1).\n";
+         "signal N. With --machine: 0 only after the right password, 2 on a refusal\n"
+         "before the machine was locked, 128+N when ended by signal N. See sentrik(1).\n";
 }
 
 }  // namespace sentrik::host

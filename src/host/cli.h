@@ -18,6 +18,8 @@ struct Options {
   terminal::SoundMode sound = terminal::SoundMode::kAuto;  // --sound MODE
   std::string sound_file;             // --sound-file FILE.wav; empty: none
   bool verbose = false;               // --verbose
+  bool machine = false;               // --machine: lock the whole machine from its console
+  bool detach = false;                // --detach: with --machine, return once it is locked
 };
 
 // What was asked for, or why it makes no sense.

@@ -111,7 +111,7 @@ Result<std::string> owner_for(const ConfigPath& config, const SettingsValues& va
 
 }  // namespace
 
-int lock_terminal(const ConfigPath& config, const Options& options) {
+int lock_terminal(const ConfigPath& config, const Options& options, const std::function<void()>& locked) {
   const std::string& path = config.path;
   Result<LoadedSettings> settings = load_settings(config);
   if (!settings) return refuse(settings.why());
@@ -119,7 +119,9 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
                                   "password with: " + sentrik_command(config, "--set-password");
   if (settings->found && !settings->values.password) return refuse(no_password);
   const bool first_run = !settings->found;
-  if (first_run && !owner_at_the_keyboard()) {
+  // --machine holds the machine against whoever is at the keyboard, who must
+  // not choose the password that opens it: it never asks.
+  if (first_run && (options.machine || !owner_at_the_keyboard())) {
     return refuse("there is no settings file " + path + "; choose the lock password with: " +
                   sentrik_command(config, "--set-password"));
   }
@@ -158,6 +160,7 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
     screen.close();
     return refuse(caught.why());
   }
+  if (locked) locked();
   // From here on a fault is no refusal: the terminal was taken. It is given
   // back, and the status says the lock neither opened nor ran its alarm.
   try {

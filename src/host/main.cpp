@@ -10,6 +10,7 @@
 #include "host/exit_status.h"
 #include "host/hygiene.h"
 #include "host/lock_command.h"
+#include "host/machine_command.h"
 #include "host/settings_commands.h"
 
 namespace sentrik::host {
@@ -30,6 +31,7 @@ int run(int argc, char** argv) {
   }
 
   if (sodium_init() < 0) return refuse("could not start libsodium, which checks the password");
+  if (options.machine) return lock_machine(options);
   const Result<ConfigPath> config = config_path(options.config);
   if (!config) return refuse(config.why());
 

@@ -36,6 +36,15 @@ TEST(CommandLine, OptionsWithValuesInBothSpellings) {
   EXPECT_EQ(owner->owner, "");
 }
 
+TEST(CommandLine, MachineLocksAndMayDetach) {
+  const Result<Options> parsed = parse({"--machine", "--detach", "--sound", "off"});
+  ASSERT_TRUE(bool(parsed)) << parsed.why();
+  EXPECT_EQ(parsed->action, Action::kLock);
+  EXPECT_TRUE(parsed->machine);
+  EXPECT_TRUE(parsed->detach);
+  EXPECT_FALSE(parse({})->machine);
+}
+
 TEST(CommandLine, Actions) {
   EXPECT_EQ(parse({"--help"})->action, Action::kHelp);
   EXPECT_EQ(parse({"--version"})->action, Action::kVersion);
@@ -58,6 +67,9 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--sound-file="}, "--sound-file needs a file name"},
       {{"--set-password", "--set-owner", "x"}, "cannot be combined"},
       {{"--help", "--version"}, "cannot be combined"},
+      {{"--machine", "--set-password"}, "--machine only goes with locking"},
+      {{"--set-owner", "x", "--machine"}, "--machine only goes with locking"},
+      {{"--detach"}, "--detach only goes with --machine"},
   };
   for (const auto& c : cases) {
     const Result<Options> parsed = parse(c.args);
