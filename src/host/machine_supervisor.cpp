@@ -288,6 +288,6 @@ class Supervisor {
 
 }  // namespace
 
-int supervise_lock_runs(const LockRuns& runs) { return Supervisor(runs).run(); }
+int supervise_lock_runs(const LockRuns& runs) noexcept { return Supervisor(runs).run(); }
 
 }  // namespace sentrik::host

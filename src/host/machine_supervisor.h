@@ -27,7 +27,9 @@ struct LockRuns {
 };
 
 // The status to end with: 0 after a run's 0; a refusal's 2 when no run had
-// locked the console yet; 128 + N after the ending signal N.
-int supervise_lock_runs(const LockRuns& runs);
+// locked the console yet; 128 + N after the ending signal N. An exception in
+// the parent ends the process as a crash would, the machine left locked:
+// unwinding would give it back.
+int supervise_lock_runs(const LockRuns& runs) noexcept;
 
 }  // namespace sentrik::host
