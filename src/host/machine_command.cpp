@@ -35,8 +35,8 @@ int lock_machine(const Options& options) {
     if (const std::optional<int> caller_status = detachment.split()) return *caller_status;
   }
   MachineGuard guard;
-  if (const Result<void> taken = guard.take(); !taken) return refuse(taken.why());
   const LockRuns runs{
+      [&] { return guard.take(); },
       [&](int locked_fd) { return lock_run_on_console(guard.console(), *password, options, locked_fd); },
       [&] { return guard.hold(); },
       [&] { detachment.locked(); },

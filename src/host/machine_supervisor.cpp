@@ -163,6 +163,8 @@ class Supervisor {
 
   int run() {
     if (const Result<void> taken = signals_.take(); !taken) return refuse(taken.why());
+    // A signal that comes meanwhile waits, and ends the first run.
+    if (const Result<void> taken = runs_.take(); !taken) return refuse(taken.why());
     for (;;) {
       if (const Result<void> held = runs_.before_each(); !held) {
         std::fprintf(stderr, "sentrik: %s\n", held.why().c_str());

@@ -17,6 +17,10 @@
 namespace sentrik::host {
 
 struct LockRuns {
+  // In the parent, once, before the first run and after the parent's
+  // signals are taken, so that none can end it half-way: takes the machine;
+  // a failure is a refusal.
+  std::function<Result<void>()> take;
   // One lock run, called in each child: it writes a byte to `locked_fd` once
   // it has taken its screen, and returns its exit status.
   std::function<int(int locked_fd)> run;
