@@ -4,6 +4,7 @@
 // own, so that they run side by side. In the guest, tty1 and tty2 are in use
 // and tty2 is in front, as a user's login leaves it; the lock takes tty3.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -392,6 +393,23 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
   // lose a little.
   EXPECT_GT(terminal::testing::seconds(heard, heard.samples.size()), 12.0);
   EXPECT_NEAR(steady_pitch(heard), kSpeakerHz, kSpeakerHzTolerance);
+}
+
+TEST_F(MachineLock, AHangUpLeavesItLockedAndSigtermGivesTheMachineBack) {
+  ASSERT_EQ(guest().run(kStartLock).status, 0);
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
+  // The guard is the sentrik whose parent is not one.
+  const std::string guard = "$({ " + kSentrikProcesses + "; } | while read p q; do grep -q '(sentrik)' /proc/$q/stat || echo $p; done)";
+  ASSERT_EQ(guest().run("kill -HUP " + guard).status, 0);
+  EXPECT_FALSE(wait_until([&] { return guest().run("cat /tmp/status").status == 0; }, seconds(3)))
+      << "a hang-up ended it: " << said();
+  EXPECT_EQ(guest().console_in_front(), kLockConsole);
+  EXPECT_EQ(why_no_notice(), "");
+
+  ASSERT_EQ(guest().run("kill -TERM " + guard).status, 0);
+  EXPECT_EQ(lock_status(), kExitSignalBase + SIGTERM) << said();
+  EXPECT_EQ(said(), "");
+  expect_machine_given_back();
 }
 
 TEST_F(MachineLock, DetachedItReturnsWhenLockedAndAKilledRunComesBackLocked) {
