@@ -29,7 +29,12 @@ Result<std::unique_ptr<AccountPassword>> AccountPassword::open(const std::string
   if (account == nullptr || account->pw_name == nullptr || account->pw_name[0] == '\0') {
     return failure("the real user id " + std::to_string(getuid()) + " has no account name");
   }
-  std::unique_ptr<AccountPassword> password(new AccountPassword(account->pw_name));
+  return open(account->pw_name, terminal);
+}
+
+Result<std::unique_ptr<AccountPassword>> AccountPassword::open(const std::string& user,
+                                                               const std::string& terminal) {
+  std::unique_ptr<AccountPassword> password(new AccountPassword(user));
   if (Result<void> started = password->start(terminal); !started) return failure(started.why());
   if (Result<void> tried = password->trial(); !tried) return failure(tried.why());
   return password;

@@ -24,6 +24,9 @@ class AccountPassword final : public PasswordCheck {
   // and proved by one trial check; or why the account's password cannot be
   // checked.
   static Result<std::unique_ptr<AccountPassword>> open(const std::string& terminal);
+  // The same for the account named `user`: for root's --machine, the user
+  // at the console (root's process may check any account's password).
+  static Result<std::unique_ptr<AccountPassword>> open(const std::string& user, const std::string& terminal);
   ~AccountPassword();  // pam_end
   AccountPassword(const AccountPassword&) = delete;
   AccountPassword& operator=(const AccountPassword&) = delete;

@@ -70,6 +70,10 @@ struct Parser {
         options.quiet = true;
       } else if (arg == "--account") {
         options.account = true;
+      } else if (arg == "--machine") {
+        options.machine = true;
+      } else if (arg == "--detach") {
+        options.detach = true;
       } else if (arg == "--set-password") {
         if (!set_action(Action::kSetPassword, arg)) return false;
       } else if (arg == "--use-account") {
@@ -121,6 +125,14 @@ struct Parser {
       error = "--until-match only goes with locking";
       return false;
     }
+    if (options.machine && options.action != Action::kLock) {
+      error = "--machine only goes with locking";
+      return false;
+    }
+    if (options.detach && !options.machine) {
+      error = "--detach only goes with --machine";
+      return false;
+    }
     return true;
   }
 };
@@ -136,6 +148,8 @@ Result<Options> parse_command_line(int argc, const char* const* argv) {
 std::string usage_text() {
   return std::string("Usage: sentrik [--until-match] [--config FILE] [--account] [--sound MODE]\n"
          "               [--sound-file FILE.wav] [--quiet] [--verbose]\n"
+         "       sudo sentrik --machine [--detach] [--config FILE] [--sound MODE]\n"
+         "               [--sound-file FILE.wav]\n"
          "       sentrik [--config FILE] --set-password | --use-account\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
          "       sentrik [--config FILE] [--set-owner LABEL] --write-dos FILE.COM\n"
@@ -151,6 +165,18 @@ std::string usage_text() {
          "                    lock at once after the alarm, a second after a kill or a\n"
          "                    fault; ends with 0 only after the right password, with 2\n"
          "                    on a refusal; never asks for a first password\n"
+         "  --machine         lock the whole machine from its console (as root): a\n"
+         "                    console of its own, switching away from it and SysRq\n"
+         "                    off, kernel messages kept off it, the console speaker;\n"
+         "                    a lock that crashes, is killed or runs its alarm starts\n"
+         "                    again, and only the right password gives the machine\n"
+         "                    back. The password is the account's of the user logged\n"
+         "                    in at the console that was in front; with nobody logged\n"
+         "                    in there, the one in root's settings file\n"
+         "                    /etc/sentrik.conf (mode 0600); --config FILE names\n"
+         "                    another root settings file to use whoever is logged in\n"
+         "  --detach          with --machine: end with 0 as soon as the machine is\n"
+         "                    locked, the lock going on (for a suspend hook)\n"
          "  --set-password    choose the lock password: asked twice, hidden, on a\n"
          "                    terminal; the first line of standard input otherwise;\n"
          "                    after --use-account, it opens the lock again\n"
@@ -202,7 +228,9 @@ std::string usage_text() {
          "setting stored), 1 after the intruder alarm, 2 when sentrik refuses to\n"
          "start, 3 after a fault once the terminal was taken, 128+N when ended by\n"
          "signal N. With --until-match: 0 only after the right password, 2 on a\n"
-         "refusal, 128+N when the parent was ended by signal N. See sentrik(1).\n";
+         "refusal, 128+N when the parent was ended by signal N. With --machine: 0\n"
+         "only after the right password, 2 on a refusal before the machine was\n"
+         "locked, 128+N when ended by signal N. See sentrik(1).\n";
 }
 
 }  // namespace sentrik::host

@@ -23,6 +23,11 @@ struct Options {
   bool until_match = false;           // --until-match: lock again until the password
   bool account = false;               // --account: the account's password, through PAM
   bool quiet = false;                 // --quiet: no count of wrong passwords after an unlock
+  bool machine = false;               // --machine: lock the whole machine from its console
+  bool detach = false;                // --detach: with --machine, return once it is locked
+  // Not from the command line: --machine's lock runs name the account at
+  // the console, whose password opens the machine (with `account` set).
+  std::optional<std::string> account_user;
 };
 
 // What was asked for, or why it makes no sense.

@@ -113,8 +113,15 @@ Result<LockPassword> own_password(const ConfigPath& config, const LoadedSettings
   return LockPassword(std::move(*password));
 }
 
-Result<std::string> owner_for(const ConfigPath& config, const SettingsValues& values) {
-  if (!values.owner) return default_owner_label();
+// The settings' label; else the name of the account whose password opens
+// the lock, when that is not the user's own; else the login name.
+Result<std::string> owner_for(const ConfigPath& config, const SettingsValues& values,
+                              const std::optional<std::string>& account_user) {
+  if (!values.owner) {
+    if (!account_user) return default_owner_label();
+    const Result<std::string> label = owner_label(*account_user);
+    return label ? *label : std::string();
+  }
   Result<std::string> owner = owner_label(*values.owner);
   if (!owner) {
     return failure("the settings file " + config.path + ": " + owner.why() +
@@ -125,7 +132,7 @@ Result<std::string> owner_for(const ConfigPath& config, const SettingsValues& va
 
 }  // namespace
 
-int lock_terminal(const ConfigPath& config, const Options& options) {
+int lock_terminal(const ConfigPath& config, const Options& options, const std::function<void()>& locked) {
   const std::string& path = config.path;
   Result<LoadedSettings> settings = load_settings(config);
   if (!settings) return refuse(settings.why());
@@ -134,9 +141,10 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   const bool account = account_checks(options, settings->values);
   if (!account && settings->found && !settings->values.password) return refuse(no_password);
   const bool first_run = !settings->found && !account;
-  // --until-match holds a terminal for its owner against whoever is at the
-  // keyboard, who must not choose the password that opens it: it never asks.
-  if (first_run && (options.until_match || !owner_at_the_keyboard())) {
+  // --until-match and --machine hold a terminal or the machine for its owner
+  // against whoever is at the keyboard, who must not choose the password that
+  // opens it: they never ask.
+  if (first_run && (options.until_match || options.machine || !owner_at_the_keyboard())) {
     return refuse("there is no settings file " + path + "; choose the lock password with: " +
                   sentrik_command(config, "--set-password"));
   }
@@ -153,9 +161,10 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
     if (!settings->values.password) return refuse(no_password);
   }
   const std::string terminal = terminal_device();
-  Result<LockPassword> password = account ? account_lock_password(terminal) : own_password(config, *settings);
+  const std::string user = options.account_user.value_or(real_user_name());
+  Result<LockPassword> password = account ? account_lock_password(user, terminal) : own_password(config, *settings);
   if (!password) return refuse(password.why());
-  const Result<std::string> owner = owner_for(config, settings->values);
+  const Result<std::string> owner = owner_for(config, settings->values, options.account_user);
   if (!owner) return refuse(owner.why());
 
   SecretBuffer entry_memory(sizeof(EntryLine));
@@ -169,7 +178,7 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
   // Told before the terminal is taken, and then on the check's thread, so
   // that a system log that does not take its lines never holds the lock's.
   SystemLog log;
-  AttemptRecord record(password->check(), log, real_user_name() + " on " + terminal_label(terminal),
+  AttemptRecord record(password->check(), log, user + " on " + terminal_label(terminal),
                        password->name(), [&password] { return password->why_last_failed(); });
   // The screen outlives the signals, which are given back first.
   terminal::TerminalScreen screen;
@@ -181,6 +190,7 @@ int lock_terminal(const ConfigPath& config, const Options& options) {
     screen.close();
     return refuse(caught.why());
   }
+  if (locked) locked();
   // From here on a fault is no refusal: the terminal was taken. It is given
   // back, and the status says the lock neither opened nor ran its alarm.
   try {

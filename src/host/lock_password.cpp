@@ -47,7 +47,11 @@ void tell_after_unlock(const AttemptRecord& record, const LockPassword& password
 }
 
 Result<LockPassword> account_lock_password(const std::string& terminal) {
-  Result<std::unique_ptr<AccountPassword>> account = AccountPassword::open(terminal);
+  return account_lock_password(real_user_name(), terminal);
+}
+
+Result<LockPassword> account_lock_password(const std::string& user, const std::string& terminal) {
+  Result<std::unique_ptr<AccountPassword>> account = AccountPassword::open(user, terminal);
   if (!account) {
     return failure("the account password cannot be checked here (PAM service " + std::string(kPamService) +
                    ", /etc/pam.d/" + kPamService + "): " + account.why());

@@ -45,5 +45,7 @@ void tell_after_unlock(const AttemptRecord& record, const LockPassword& password
 // The account's password for a lock on `terminal`, proved by a trial; or the
 // refusal's reason, in PAM's own words.
 Result<LockPassword> account_lock_password(const std::string& terminal);
+// The same for the account named `user`.
+Result<LockPassword> account_lock_password(const std::string& user, const std::string& terminal);
 
 }  // namespace sentrik::host

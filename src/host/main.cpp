@@ -11,6 +11,7 @@
 #include "host/exit_status.h"
 #include "host/hygiene.h"
 #include "host/lock_command.h"
+#include "host/machine_command.h"
 #include "host/settings_commands.h"
 #include "host/until_match.h"
 #include "host/write_dos.h"
@@ -33,6 +34,7 @@ int run(int argc, char** argv) {
   }
 
   if (sodium_init() < 0) return refuse("could not start libsodium, which checks the password");
+  if (options.machine) return lock_machine(options);
   const Result<ConfigPath> config = config_path(options.config);
   if (!config) return refuse(config.why());
 

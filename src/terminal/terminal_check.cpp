@@ -1,13 +1,25 @@
 #include "terminal/terminal_check.h"
 
 #include <curses.h>
+#include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace sentrik::terminal {
+
+Result<void> virtual_console(int fd) {
+  char keyboard_type = 0;
+  if (ioctl(fd, KDGKBTYPE, &keyboard_type) != 0) {
+    return failure(std::string("the terminal is not a Linux virtual console (KDGKBTYPE: ") +
+                   std::strerror(errno) + ")");
+  }
+  return {};
+}
 
 Result<void> terminal_usable() {
   if (!isatty(STDIN_FILENO)) return failure("standard input is not a terminal; there is nothing to lock");

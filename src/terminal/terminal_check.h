@@ -15,4 +15,7 @@ constexpr int kMinColumns = 80;
 // why not.
 Result<void> terminal_usable();
 
+// Whether `fd` is a Linux virtual console, and why not.
+Result<void> virtual_console(int fd);
+
 }  // namespace sentrik::terminal

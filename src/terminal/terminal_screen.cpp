@@ -14,6 +14,7 @@
 
 #include "terminal/cell_style.h"
 #include "terminal/cp437.h"
+#include "terminal/terminal_check.h"
 
 namespace sentrik::terminal {
 
@@ -36,6 +37,7 @@ TerminalScreen::~TerminalScreen() { close(); }
 Result<void> TerminalScreen::open() {
   if (screen_ != nullptr) return {};
   unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  virtual_console_ = static_cast<bool>(virtual_console(STDOUT_FILENO));
   termios shell{};
   const bool have_shell_modes = tcgetattr(STDIN_FILENO, &shell) == 0;
   const bool enter_became_lf = have_shell_modes && (shell.c_iflag & ICRNL) != 0;
@@ -132,7 +134,10 @@ void TerminalScreen::draw(uint8_t row, uint8_t column, Cell cell) {
     glyph[0] = unicode_ ? static_cast<wchar_t>(cp437_to_unicode(cell.character))
                         : static_cast<wchar_t>(cp437_to_ascii(cell.character));
   }
-  if (glyph[0] == L' ') style = blank_style(cell.attribute, colours_);
+  // On a virtual console the console's own memory is the PC's screen, read
+  // by whoever reads the console (and bytes cost nothing there): every cell
+  // keeps its colours. Elsewhere a blank costs only its byte.
+  if (glyph[0] == L' ' && !virtual_console_) style = blank_style(cell.attribute, colours_);
   attr_t attributes = A_NORMAL;
   if (style.bold) attributes |= A_BOLD;
   if (style.blink) attributes |= A_BLINK;

@@ -66,6 +66,7 @@ class TerminalScreen {
 
   ::screen* screen_ = nullptr;
   bool unicode_ = false;
+  bool virtual_console_ = false;  // the screen is the console's own memory
   int colours_ = 0;
   short pairs_[16][8] = {};
   short next_pair_ = 1;

@@ -55,6 +55,15 @@ TEST(CommandLine, UntilMatchLocks) {
   EXPECT_FALSE(parse({})->until_match);
 }
 
+TEST(CommandLine, MachineLocksAndMayDetach) {
+  const Result<Options> parsed = parse({"--machine", "--detach", "--sound", "off"});
+  ASSERT_TRUE(bool(parsed)) << parsed.why();
+  EXPECT_EQ(parsed->action, Action::kLock);
+  EXPECT_TRUE(parsed->machine);
+  EXPECT_TRUE(parsed->detach);
+  EXPECT_FALSE(parse({})->machine);
+}
+
 TEST(CommandLine, Actions) {
   EXPECT_EQ(parse({"--help"})->action, Action::kHelp);
   EXPECT_EQ(parse({"--version"})->action, Action::kVersion);
@@ -83,6 +92,9 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--until-match", "--version"}, "--until-match only goes with locking"},
       {{"--use-account", "--set-password"}, "cannot be combined"},
       {{"--account=yes"}, "unknown argument '--account=yes'"},
+      {{"--machine", "--set-password"}, "--machine only goes with locking"},
+      {{"--set-owner", "x", "--machine"}, "--machine only goes with locking"},
+      {{"--detach"}, "--detach only goes with --machine"},
   };
   for (const auto& c : cases) {
     const Result<Options> parsed = parse(c.args);

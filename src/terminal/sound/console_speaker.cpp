@@ -1,5 +1,7 @@
 #include "terminal/sound/console_speaker.h"
 
+#include "terminal/terminal_check.h"
+
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
@@ -9,11 +11,7 @@
 namespace sentrik::terminal {
 
 Result<std::unique_ptr<ConsoleSpeaker>> ConsoleSpeaker::open(int tty_fd) {
-  char keyboard_type = 0;
-  if (ioctl(tty_fd, KDGKBTYPE, &keyboard_type) != 0) {
-    return failure(std::string("the terminal is not a Linux virtual console (KDGKBTYPE: ") +
-                   std::strerror(errno) + ")");
-  }
+  if (Result<void> console = virtual_console(tty_fd); !console) return failure(console.why());
   // Silencing the speaker asks for the same right as sounding it.
   if (ioctl(tty_fd, KIOCSOUND, 0) != 0) {
     const int error = errno;

@@ -1,5 +1,6 @@
 // --sound console: the Linux virtual console's own speaker. KIOCSOUND takes
-// the timer's divisor itself, so the tone is exact; 0 stops it.
+// the timer's divisor, but the kernel hands it to the speaker as whole
+// hertz, so 1492 (799.7 Hz) sounds as 1493 (799.2 Hz); 0 stops it.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,77 @@
+#include "host/detach.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/exit_status.h"
+
+namespace sentrik::host {
+
+namespace {
+
+// The caller's side: 0 for the guard's word, else the guard's end.
+int wait_for_word(pid_t guard, int listen_fd) {
+  char byte;
+  ssize_t got;
+  do {
+    got = read(listen_fd, &byte, 1);
+  } while (got < 0 && errno == EINTR);
+  close(listen_fd);
+  if (got == 1) return kExitSuccess;
+  int wait_status = 0;
+  pid_t ended;
+  do {
+    ended = waitpid(guard, &wait_status, 0);
+  } while (ended < 0 && errno == EINTR);
+  if (ended != guard) return kExitFault;
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return kExitSignalBase + WTERMSIG(wait_status);
+  return kExitFault;
+}
+
+}  // namespace
+
+std::optional<int> Detachment::split() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    return refuse(std::string("--detach: could not make a pipe: ") + std::strerror(errno));
+  }
+  std::fflush(nullptr);
+  const pid_t guard = fork();
+  if (guard < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return refuse(std::string("--detach: could not start the guard: ") + std::strerror(errno));
+  }
+  if (guard > 0) {
+    close(ends[1]);
+    return wait_for_word(guard, ends[0]);
+  }
+  close(ends[0]);
+  tell_fd_ = ends[1];
+  if (setsid() < 0) {
+    std::fprintf(stderr, "sentrik: --detach: could not leave the caller's session: %s\n", std::strerror(errno));
+    _exit(kExitRefused);
+  }
+  return std::nullopt;
+}
+
+void Detachment::locked() {
+  if (tell_fd_ < 0) return;
+  if (write(tell_fd_, "L", 1) != 1) {
+    std::fprintf(stderr, "sentrik: --detach: could not tell the caller: %s\n", std::strerror(errno));
+  }
+  close(tell_fd_);
+  tell_fd_ = -1;
+}
+
+Detachment::~Detachment() {
+  if (tell_fd_ >= 0) close(tell_fd_);
+}
+
+}  // namespace sentrik::host

@@ -1,0 +1,74 @@
+#include "host/machine_password.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <systemd/sd-login.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/settings_file.h"
+#include "host/virtual_console.h"
+
+namespace sentrik::host {
+
+namespace {
+
+constexpr uid_t kRoot = 0;
+constexpr const char* kSeat = "seat0";  // the seat with the machine's own screen and keyboard
+constexpr mode_t kOthersMayAccess = S_IRWXG | S_IRWXO;
+
+// The settings file as the machine's lock needs it: there, root's, kept from
+// everyone else (its hash could be tried against guesses), with a password.
+Result<void> check_root_settings(const ConfigPath& config) {
+  const std::string& path = config.path;
+  const std::string set_it = "choose the machine's password with: " + sentrik_command(config, "--set-password");
+  const Result<LoadedSettings> settings = load_settings(config);
+  if (!settings) return failure(settings.why());
+  if (!settings->found) return failure("there is no settings file " + path + "; " + set_it);
+  if (!settings->values.password) return failure("the settings file " + path + " sets no password; " + set_it);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    return failure("cannot examine the settings file " + path + ": " + std::strerror(errno));
+  }
+  if ((st.st_mode & kOthersMayAccess) != 0) {
+    return failure("the settings file " + path + " can be read by other users; fix it with: chmod 600 " + path);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<uid_t> user_at_console(const ConsoleUsers& users) {
+  if (users.seat_user) return users.seat_user;
+  if (users.console_owner && *users.console_owner != kRoot) return users.console_owner;
+  return std::nullopt;
+}
+
+ConsoleUsers console_users(int number) {
+  ConsoleUsers users;
+  uid_t uid = 0;
+  // No logind, or no session in front: an error, and the console's owner decides.
+  if (sd_seat_get_active(kSeat, nullptr, &uid) >= 0) users.seat_user = uid;
+  struct stat st;
+  if (stat(console_device(number).c_str(), &st) == 0) users.console_owner = st.st_uid;
+  return users;
+}
+
+Result<MachinePassword> machine_password(const Options& options, int previous) {
+  if (!options.config) {
+    if (const std::optional<uid_t> user = user_at_console(console_users(previous))) {
+      const passwd* entry = getpwuid(*user);
+      if (entry == nullptr || entry->pw_name == nullptr) {
+        return failure("the user id " + std::to_string(*user) + " logged in at " + console_device(previous) +
+                       " has no account here");
+      }
+      return MachinePassword{std::string(entry->pw_name), {}};
+    }
+  }
+  const ConfigPath settings{options.config.value_or(kMachineSettings), ConfigSource::kCommandLine};
+  if (const Result<void> usable = check_root_settings(settings); !usable) return failure(usable.why());
+  return MachinePassword{std::nullopt, settings};
+}
+
+}  // namespace sentrik::host

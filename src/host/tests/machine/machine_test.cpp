@@ -1,0 +1,462 @@
+// sudo sentrik --machine in a virtual machine: a guest of Debian's kernel and
+// busybox under QEMU (TCG), its consoles read from /dev/vcsaN, its keyboard
+// pressed through QMP, its PC speaker recorded. Each test boots a guest of its
+// own, so that they run side by side. In the guest, tty1 and tty2 are in use
+// and tty2 is in front, as a user's login leaves it; the lock takes tty3.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/exit_status.h"
+#include "host/tests/machine/guest.h"
+#include "console/pc.h"
+#include "console/speaker_tone.h"
+#include "lock/intruder_alarm.h"
+#include "terminal/sound/tests/wav_measure.h"
+
+namespace sentrik::host::testing {
+namespace {
+
+using terminal::testing::find_tones;
+using terminal::testing::Recording;
+using terminal::testing::Tone;
+
+const std::string kImage = SENTRIK_MACHINE_IMAGE;
+const std::string kPassword = SENTRIK_MACHINE_PASSWORD;
+const std::string kOwner = SENTRIK_MACHINE_OWNER;
+
+constexpr int kUserConsole = 2;   // in front when the lock starts
+constexpr int kOtherConsole = 1;  // also in use
+constexpr int kLockConsole = 3;   // the first free one
+constexpr int kPromptRow = 13;    // "? " and the entry, black on black
+constexpr int kPromptColumn = 2;  // after "? "
+constexpr uint8_t kReadable = 0x07;
+constexpr uint8_t kHidden = 0x00;
+constexpr const char* kSysRqFound = "1";      // as the guest's /init sets it
+constexpr const char* kLogLevelFound = "4";   // the kernel's own with "quiet"
+constexpr const char* kLogLevelLocked = "1";
+constexpr size_t kBeepSamples = terminal::testing::samples_of_tones(1);
+constexpr size_t kAlarmSamples = terminal::testing::samples_of_tones(1 + kAlarmCycles);
+// KIOCSOUND takes the tone's divisor, but the kernel passes it on to the
+// speaker as whole hertz and back: 1492 becomes 799 Hz, then 1493, so the
+// speaker sounds 1 193 182 / 1493 = 799.18 Hz, not 799.7.
+constexpr uint32_t kKernelHz = kTimerInputHz / SpeakerTone::kToneDivisor;
+constexpr double kSpeakerHz = double(kTimerInputHz) / (kTimerInputHz / kKernelHz);
+// QEMU loops a buffer of whole periods at 32 kHz: 799.09 Hz for 1493, and
+// 799.55 Hz for 1492 itself, which this tells apart.
+constexpr double kSpeakerHzTolerance = 0.15;
+
+// The lock started on the user's console as root would start it there; its
+// status goes to /tmp/status, what it says to /tmp/said.
+const std::string kStartLock =
+    "(setsid sentrik --machine --sound-file /tmp/run.wav < /dev/tty2 > /dev/tty2 2> /tmp/said;"
+    " echo $? > /tmp/status) & true";
+// Each sentrik process as "pid parent".
+const std::string kSentrikProcesses =
+    "for s in /proc/[0-9]*/stat; do set -- $(cat $s 2>/dev/null); [ \"$2\" = '(sentrik)' ] && echo $1 $4; done; true";
+
+std::vector<std::string> notice_rows() {
+  std::ifstream fixture(SENTRIK_NOTICE_FIXTURE);
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(fixture, row);) {
+    if (const size_t at = row.find("OWNER"); at != std::string::npos) row.replace(at, 5, kOwner);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string padded(const std::string& text, int columns) { return text + std::string(columns - text.size(), ' '); }
+
+// The notice screen with `typed` characters in the entry: every row, every
+// attribute and the cursor; "" when the screen is that, else the first
+// difference.
+std::string differs_from_notice(const ConsoleScreen& screen, size_t typed) {
+  static const std::vector<std::string> notice = notice_rows();
+  if (notice.size() != kPromptRow) return "the notice fixture has " + std::to_string(notice.size()) + " rows";
+  if (screen.rows != 25 || screen.columns != 80) {
+    return "a screen of " + std::to_string(screen.columns) + " x " + std::to_string(screen.rows);
+  }
+  for (int row = 0; row < screen.rows; ++row) {
+    const std::string want = padded(row < kPromptRow ? notice[row] : "", screen.columns);
+    if (screen.row_text(row) != want) return "row " + std::to_string(row) + " is '" + screen.row_text(row) + "'";
+    for (int column = 0; column < screen.columns; ++column) {
+      const bool hidden = row == kPromptRow && column < kPromptColumn + static_cast<int>(typed);
+      if (screen.attribute(row, column) != (hidden ? kHidden : kReadable)) {
+        return "the attribute at row " + std::to_string(row) + ", column " + std::to_string(column) + " is " +
+               std::to_string(screen.attribute(row, column));
+      }
+    }
+  }
+  if (screen.cursor_row != kPromptRow || screen.cursor_column != kPromptColumn + static_cast<int>(typed)) {
+    return "the cursor is at row " + std::to_string(screen.cursor_row) + ", column " +
+           std::to_string(screen.cursor_column);
+  }
+  return "";
+}
+
+// The alarm's last screen: its two warnings at the top, in readable grey, as
+// the run left it when it ended (the terminal given back puts the cursor at
+// the bottom left).
+bool is_alarm_end(const ConsoleScreen& screen) {
+  if (screen.cursor_row != screen.rows - 1 || screen.cursor_column != 0) return false;
+  const std::string first = "INTRUDER!  HELP!  INTRUDER!  HELP!  LEAVE!  LEAVE!  LEAVE!  HELP!";
+  const std::string second = "SOMEONE CALL 911!  THIS IS AN EMERGENCY.  LEAVE!  YOU ARE UNWANTED!";
+  for (int row = 0; row < screen.rows; ++row) {
+    const std::string want = padded(row == 0 ? first : row == 2 ? second : "", screen.columns);
+    if (screen.row_text(row) != want) return false;
+    for (int column = 0; column < screen.columns; ++column) {
+      if (screen.attribute(row, column) != kReadable) return false;
+    }
+  }
+  return true;
+}
+
+// The screen as text, with its cursor, for a failure's message.
+std::string shown(const std::optional<ConsoleScreen>& screen) {
+  if (!screen) return "(no screen)";
+  std::string text = "cursor at row " + std::to_string(screen->cursor_row) + ", column " +
+                     std::to_string(screen->cursor_column) + ":\n";
+  for (int row = 0; row < screen->rows; ++row) text += "|" + screen->row_text(row) + "|\n";
+  return text;
+}
+
+// The tone's pitch in the middle of the recording: the median of its pitch
+// over half-second windows, each from its zero crossings. QEMU's recording
+// of the speaker stalls now and then when its host is busy; a window with
+// a stall in it is an outlier that the median leaves out.
+double steady_pitch(const Recording& recording) {
+  const std::vector<int16_t>& samples = recording.samples;
+  if (samples.empty()) return 0;
+  const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+  const double middle = (double(*low) + double(*high)) / 2;
+  std::vector<size_t> crossings;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    if ((samples[i - 1] - middle) * (samples[i] - middle) < 0) crossings.push_back(i);
+  }
+  const size_t window = recording.rate / 2;
+  std::vector<double> pitches;
+  size_t first = 0;
+  for (size_t last = 0; last < crossings.size(); ++last) {
+    if (crossings[last] - crossings[first] < window) continue;
+    pitches.push_back(double(last - first) / 2 / (double(crossings[last] - crossings[first]) / recording.rate));
+    first = last;
+  }
+  if (pitches.empty()) return 0;
+  std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+  return pitches[pitches.size() / 2];
+}
+
+class MachineLock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat st;
+    if (stat((kImage + "/skipped").c_str(), &st) == 0) {
+      std::ifstream why(kImage + "/skipped");
+      std::string reason;
+      std::getline(why, reason);
+      GTEST_SKIP() << reason;
+    }
+    ASSERT_EQ(stat((kImage + "/initrd.gz").c_str(), &st), 0) << "no guest image in " << kImage;
+    guest_ = std::make_unique<Guest>(kImage);
+    ASSERT_EQ(guest_->failed(), "") << "the guest could not run";
+    ASSERT_EQ(guest_->console_in_front(), kUserConsole);
+  }
+
+  Guest& guest() { return *guest_; }
+
+  std::string run_output(const std::string& command) {
+    const Ran ran = guest().run(command);
+    EXPECT_TRUE(ran.answered) << command;
+    return ran.output;
+  }
+  std::string setting(const char* file) {
+    std::string value = run_output(std::string("cut -f1 ") + file);
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+  std::string said() { return run_output("cat /tmp/said"); }
+
+  // The lock's notice on its console with `typed` characters entered.
+  bool notice_shown(size_t typed = 0, milliseconds timeout = seconds(60)) {
+    return wait_until(
+        [&] {
+          const auto screen = guest().screen(kLockConsole);
+          return screen && differs_from_notice(*screen, typed).empty();
+        },
+        timeout);
+  }
+  std::string why_no_notice(size_t typed = 0) {
+    const auto screen = guest().screen(kLockConsole);
+    return screen ? differs_from_notice(*screen, typed) : "no screen on tty3";
+  }
+
+  // An entry typed and taken: the cursor has moved past it.
+  void enter(const std::string& entry) {
+    ASSERT_TRUE(guest().type(entry));
+    ASSERT_TRUE(notice_shown(entry.size(), seconds(20))) << why_no_notice(entry.size());
+    ASSERT_TRUE(guest().press({"ret"}));
+  }
+
+  // The lock's exit status once it has ended; -1 if it has not.
+  int lock_status(milliseconds timeout = seconds(60)) {
+    int status = -1;
+    wait_until(
+        [&] {
+          const Ran ran = guest().run("cat /tmp/status");
+          if (ran.status == 0 && !ran.output.empty()) status = std::stoi(ran.output);
+          return status >= 0;
+        },
+        timeout);
+    return status;
+  }
+
+  // Everything as it was before the lock: the user's console in front and
+  // switching allowed, SysRq and the log level as found, the lock's console
+  // released, no sentrik left.
+  void expect_machine_given_back() {
+    EXPECT_EQ(guest().console_in_front(), kUserConsole);
+    EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), kSysRqFound);
+    EXPECT_EQ(setting("/proc/sys/kernel/printk"), kLogLevelFound);
+    const Ran released = guest().run("cat /dev/vcsa3 > /dev/null");
+    EXPECT_NE(released.status, 0) << "tty3 is still allocated";
+    EXPECT_EQ(run_output(kSentrikProcesses), "");
+    EXPECT_EQ(guest().run("chvt 1").status, 0);
+    EXPECT_EQ(guest().console_in_front(), kOtherConsole) << "switching is still forbidden";
+    EXPECT_EQ(guest().run("chvt 2").status, 0);
+  }
+
+  // Neither a key nor chvt switches away from the lock's console.
+  void expect_switching_forbidden() {
+    for (const char* key : {"f1", "f2"}) {
+      ASSERT_TRUE(guest().press({"ctrl", "alt", key}));
+      EXPECT_FALSE(wait_until([&] { return guest().console_in_front() != kLockConsole; }, seconds(2)))
+          << "Ctrl+Alt+" << key << " switched";
+    }
+    // chvt waits for a switch that never comes.
+    EXPECT_NE(guest().run("timeout 2 chvt 2").status, 0);
+    EXPECT_EQ(guest().console_in_front(), kLockConsole);
+  }
+
+  std::unique_ptr<Guest> guest_;
+};
+
+TEST_F(MachineLock, RefusalsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::string command;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"not root", "su ann -c 'sentrik --machine'", "--machine needs root"},
+      {"settings others can read", "chmod 644 /etc/sentrik.conf; sentrik --machine; s=$?; chmod 600 /etc/sentrik.conf; exit $s",
+       "the settings file /etc/sentrik.conf can be read by other users; fix it with: chmod 600 /etc/sentrik.conf"},
+      {"no settings file", "sentrik --machine --config /tmp/none.conf",
+       "there is no settings file /tmp/none.conf; choose the machine's password with: sentrik --config "
+       "/tmp/none.conf --set-password"},
+      // Refused by the lock run itself, once the guard has taken the machine.
+      // The guest has no PAM stack: the account of the user at the console
+      // cannot be checked, which is a refusal, never a lock that cannot open.
+      {"a user at the console whose account cannot be checked",
+       "chown 1000 /dev/tty2; sentrik --machine; s=$?; chown 0 /dev/tty2; exit $s",
+       "the account password cannot be checked here"},
+      {"a hash that cannot be checked",
+       "sed 's/^password = .*/password = $argon2id$v=19$m=65536,t=2,p=1$AAAA$AAAA/' /etc/sentrik.conf > /tmp/bad.conf;"
+       " chmod 600 /tmp/bad.conf; sentrik --machine --config /tmp/bad.conf",
+       "the password in the settings file /tmp/bad.conf cannot be checked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ran ran = guest().run("(" + c.command + ") < /dev/tty2 > /dev/tty2");
+    ASSERT_TRUE(ran.answered);
+    EXPECT_EQ(ran.status, kExitRefused) << ran.output;
+    EXPECT_NE(ran.output.find("sentrik: " + c.message), std::string::npos) << ran.output;
+    EXPECT_EQ(guest().console_in_front(), kUserConsole);
+    EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), kSysRqFound);
+    EXPECT_EQ(setting("/proc/sys/kernel/printk"), kLogLevelFound);
+    EXPECT_NE(guest().run("cat /dev/vcsa3 > /dev/null").status, 0) << "tty3 was left allocated";
+  }
+  EXPECT_EQ(guest().run("chvt 1").status, 0);
+  EXPECT_EQ(guest().console_in_front(), kOtherConsole) << "switching was left forbidden";
+}
+
+TEST_F(MachineLock, HoldsTheMachineUntilTheRightPasswordThenGivesItAllBack) {
+  // Before: SysRq's help and a kernel error both reach the console in front.
+  ASSERT_TRUE(guest().press({"alt", "sysrq", "h"}));
+  ASSERT_TRUE(wait_until([&] { return run_output("dmesg | grep -c 'sysrq: HELP'") == "1\n"; }, seconds(10)));
+  ASSERT_EQ(guest().run("echo '<3>a kernel error before' > /dev/kmsg").status, 0);
+  EXPECT_TRUE(wait_until([&] { return run_output("cat /dev/vcs2").find("a kernel error before") !=
+                                      std::string::npos; },
+                         seconds(10)));
+
+  ASSERT_EQ(guest().run(kStartLock).status, 0);
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
+  EXPECT_EQ(guest().console_in_front(), kLockConsole);
+  EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), "0");
+  EXPECT_EQ(setting("/proc/sys/kernel/printk"), kLogLevelLocked);
+
+  expect_switching_forbidden();
+  ASSERT_TRUE(guest().press({"alt", "sysrq", "h"}));
+  ASSERT_EQ(guest().run("echo '<3>a kernel error while locked' > /dev/kmsg").status, 0);
+  EXPECT_FALSE(wait_until([&] { return run_output("dmesg | grep -c 'sysrq: HELP'") != "1\n"; }, seconds(2)))
+      << "SysRq answered";
+  EXPECT_EQ(why_no_notice(), "") << "the kernel wrote over the notice";
+
+  // The picture of the locked console: the notice's rows lit, the prompt's
+  // row black.
+  ASSERT_TRUE(guest().screendump(SENTRIK_MACHINE_PICTURE));
+  std::ifstream picture(SENTRIK_MACHINE_PICTURE, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  picture >> magic >> width >> height >> maximum;
+  picture.get();
+  ASSERT_EQ(magic, "P6");
+  ASSERT_EQ(width, 720);   // 80 cells of 9 pixels
+  ASSERT_EQ(height, 400);  // 25 rows of 16
+  const std::string pixels((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(pixels.size(), size_t(3) * width * height);
+  // Lit pixels in a row of cells, but for the cell of the cursor, which is shown.
+  const auto lit_in_row = [&](int row) {
+    size_t lit = 0;
+    for (int y = 16 * row; y < 16 * (row + 1); ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (row == kPromptRow && x / 9 == kPromptColumn) continue;
+        const size_t at = size_t(3) * (size_t(y) * width + x);
+        lit += pixels[at] != 0 || pixels[at + 1] != 0 || pixels[at + 2] != 0;
+      }
+    }
+    return lit;
+  };
+  EXPECT_GT(lit_in_row(0), 0u);
+  EXPECT_GT(lit_in_row(4), 0u);
+  EXPECT_EQ(lit_in_row(kPromptRow), 0u);
+
+  // Typed, the entry moves the cursor but never reaches the console's memory.
+  const std::string half = kPassword.substr(0, 4);
+  ASSERT_TRUE(guest().type(half));
+  EXPECT_TRUE(notice_shown(half.size(), seconds(20))) << why_no_notice(half.size());
+  ASSERT_TRUE(guest().type(kPassword.substr(4)));
+  ASSERT_TRUE(notice_shown(kPassword.size(), seconds(20))) << why_no_notice(kPassword.size());
+  ASSERT_TRUE(guest().press({"ret"}));
+
+  EXPECT_EQ(lock_status(), kExitSuccess) << said();
+  EXPECT_EQ(said(), "");
+  expect_machine_given_back();
+}
+
+TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
+  ASSERT_EQ(guest().run(kStartLock).status, 0);
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    enter("wrong " + std::to_string(attempt));
+    if (attempt < 5) {
+      ASSERT_TRUE(notice_shown(0, seconds(30))) << why_no_notice();
+    }
+  }
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto screen = guest().screen(kLockConsole);
+        return screen && is_alarm_end(*screen);
+      },
+      seconds(60)))
+      << "no alarm's end on tty3; it shows " << shown(guest().screen(kLockConsole));
+  // Not the machine given back: a fresh lock, on the same console, still in front.
+  ASSERT_TRUE(notice_shown()) << why_no_notice();
+  EXPECT_EQ(guest().console_in_front(), kLockConsole);
+  EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), "0");
+
+  // The alarm run's own recording, timed by its tone ticks: four beeps, then
+  // the fifth's and the alarm's as one unbroken tone.
+  const std::string recording_path = ::testing::TempDir() + "machine_alarm_run.wav";
+  std::string why;
+  ASSERT_TRUE(guest().fetch("/tmp/run.wav", recording_path, why)) << why;
+  Recording recorded;
+  ASSERT_TRUE(terminal::testing::read_wav(recording_path, recorded, why)) << why;
+  const std::vector<Tone> tones = find_tones(recorded);
+  ASSERT_EQ(tones.size(), 5u);
+  for (int beep = 0; beep < 4; ++beep) EXPECT_NEAR(double(tones[beep].length), double(kBeepSamples), 1.0);
+  EXPECT_NEAR(double(tones[4].length), double(kAlarmSamples), 1.0);
+
+  enter(kPassword);
+  EXPECT_EQ(lock_status(), kExitSuccess) << said();
+  expect_machine_given_back();
+
+  // What the PC speaker itself sounded, as QEMU recorded it (only the time
+  // it was on, so one tone from end to end).
+  Recording heard;
+  ASSERT_TRUE(terminal::testing::read_wav(guest().stop_for_recording(), heard, why)) << why;
+  // At least the alarm's 12.6 s and the six beeps, though a stall may
+  // lose a little.
+  EXPECT_GT(terminal::testing::seconds(heard, heard.samples.size()), 12.0);
+  EXPECT_NEAR(steady_pitch(heard), kSpeakerHz, kSpeakerHzTolerance);
+}
+
+TEST_F(MachineLock, AHangUpLeavesItLockedAndSigtermGivesTheMachineBack) {
+  ASSERT_EQ(guest().run(kStartLock).status, 0);
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
+  // The guard is the sentrik whose parent is not one.
+  const std::string guard = "$({ " + kSentrikProcesses + "; } | while read p q; do grep -q '(sentrik)' /proc/$q/stat || echo $p; done)";
+  ASSERT_EQ(guest().run("kill -HUP " + guard).status, 0);
+  EXPECT_FALSE(wait_until([&] { return guest().run("cat /tmp/status").status == 0; }, seconds(3)))
+      << "a hang-up ended it: " << said();
+  EXPECT_EQ(guest().console_in_front(), kLockConsole);
+  EXPECT_EQ(why_no_notice(), "");
+
+  ASSERT_EQ(guest().run("kill -TERM " + guard).status, 0);
+  EXPECT_EQ(lock_status(), kExitSignalBase + SIGTERM) << said();
+  EXPECT_EQ(said(), "");
+  expect_machine_given_back();
+}
+
+TEST_F(MachineLock, DetachedItReturnsWhenLockedAndAKilledRunComesBackLocked) {
+  const Ran detached =
+      guest().run("setsid sentrik --machine --detach < /dev/tty2 > /dev/tty2 2> /tmp/said", seconds(60));
+  ASSERT_TRUE(detached.answered);
+  ASSERT_EQ(detached.status, kExitSuccess) << said();
+  EXPECT_EQ(guest().console_in_front(), kLockConsole) << "returned before the machine was locked";
+  ASSERT_TRUE(notice_shown()) << why_no_notice();
+
+  // The guard and its one lock run.
+  const auto processes = [&] {
+    std::vector<std::pair<int, int>> found;
+    std::istringstream lines(run_output(kSentrikProcesses));
+    for (int pid, parent; lines >> pid >> parent;) found.push_back({pid, parent});
+    return found;
+  };
+  const auto lock_run = [&]() -> int {
+    const auto found = processes();
+    for (const auto& [pid, parent] : found) {
+      for (const auto& other : found) {
+        if (other.first == parent) return pid;
+      }
+    }
+    return 0;
+  };
+  const int first_run = lock_run();
+  ASSERT_GT(first_run, 0) << run_output(kSentrikProcesses);
+
+  // Half an entry typed, then the run killed outright: the fresh run's
+  // cursor is back at the start of the entry.
+  ASSERT_TRUE(guest().type("half"));
+  ASSERT_TRUE(notice_shown(4, seconds(20))) << why_no_notice(4);
+  ASSERT_EQ(guest().run("kill -9 " + std::to_string(first_run)).status, 0);
+  ASSERT_TRUE(wait_until([&] { const int run = lock_run(); return run > 0 && run != first_run; }, seconds(30)));
+  ASSERT_TRUE(notice_shown()) << why_no_notice();
+  expect_switching_forbidden();
+  EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), "0");
+
+  enter(kPassword);
+  EXPECT_TRUE(wait_until([&] { return processes().empty(); }, seconds(60))) << run_output(kSentrikProcesses);
+  EXPECT_EQ(said(), "");
+  expect_machine_given_back();
+}
+
+}  // namespace
+}  // namespace sentrik::host::testing

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the guest for the machine tests from the build tree: an initramfs
+# with busybox, the program with every library it loads, the console's
+# terminfo entry, the PC speaker's module, root's settings file and the
+# guest's /init; beside it the newest Debian kernel of /boot. Usage:
+#   make_image.sh SENTRIK OUT_DIR PASSWORD OWNER
+# Ends with 77 (skipped) and writes OUT_DIR/skipped when the packages it
+# needs cannot be installed here; fails when they can but are not.
+set -euo pipefail
+program=${1:?sentrik} out=${2:?output folder} password=${3:?password} owner=${4:?owner}
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$out"
+mkdir -p "$out"
+
+packages=(qemu-system-x86 linux-image-amd64 busybox-static)
+missing() {
+  command -v qemu-system-x86_64 >/dev/null || echo qemu-system-x86
+  compgen -G '/boot/vmlinuz-*' >/dev/null || echo linux-image-amd64
+  command -v busybox >/dev/null || echo busybox-static
+}
+mapfile -t absent < <(missing)
+if ((${#absent[@]})); then
+  for p in "${absent[@]}"; do
+    candidate=$(apt-cache policy "$p" 2>/dev/null | sed -n 's/^ *Candidate: *//p')
+    if [[ -z $candidate || $candidate == "(none)" ]]; then
+      echo "the machine tests need $p, which cannot be installed here" | tee "$out/skipped" >&2
+      exit 77
+    fi
+  done
+  echo "the machine tests need ${absent[*]}: install with bash tools/install_packages.sh" >&2
+  exit 1
+fi
+
+kernel=$(printf '%s\n' /boot/vmlinuz-* | sort -V | tail -n 1)
+version=${kernel#/boot/vmlinuz-}
+[[ -r $kernel ]] || { echo "cannot read the kernel $kernel (it is root's)" >&2; exit 1; }
+module=$(find "/lib/modules/$version" -name 'pcspkr.ko*' | head -n 1)
+[[ -n $module ]] || { echo "the kernel $version has no pcspkr module" >&2; exit 1; }
+
+root="$out/root"
+mkdir -p "$root"/{bin,etc,proc,sys,dev,tmp,lib/modules,lib/terminfo/l}
+# A binary with the libraries and loader it names, each at its own path.
+copy_with_libraries() {
+  cp "$1" "$root/bin/$(basename "$1")"
+  { ldd "$1" 2>/dev/null || true; } | { grep -o "/[^ ]*" || true; } | while read -r library; do
+    mkdir -p "$root$(dirname "$library")"
+    cp -L "$library" "$root$library"
+  done
+}
+copy_with_libraries "$program"
+copy_with_libraries "$(command -v busybox)"
+ln -s busybox "$root/bin/sh"
+case $module in
+  *.xz) xz -dc "$module" > "$root/lib/modules/pcspkr.ko" ;;
+  *.zst) zstd -dcq "$module" > "$root/lib/modules/pcspkr.ko" ;;
+  *) cp "$module" "$root/lib/modules/pcspkr.ko" ;;
+esac
+cp /lib/terminfo/l/linux "$root/lib/terminfo/l/linux"
+cp "$here/guest_init.sh" "$root/init"
+chmod 755 "$root/init"
+printf 'root:x:0:0:root:/tmp:/bin/sh\nann:x:1000:1000:Ann:/tmp:/bin/sh\n' > "$root/etc/passwd"
+printf 'root:x:0:\nann:x:1000:\n' > "$root/etc/group"
+settings="$root/etc/sentrik.conf"
+printf '%s\n' "$password" | "$program" --config "$settings" --set-password >/dev/null
+"$program" --config "$settings" --set-owner "$owner" >/dev/null
+
+# Every file root's in the guest, as the settings file must be.
+(cd "$root" && find . | busybox cpio -o -H newc -R 0:0 2>/dev/null) | gzip -1 > "$out/initrd.gz"
+ln -s "$kernel" "$out/kernel"
+rm -rf "$root"
+echo "guest image: $out/initrd.gz ($(du -k "$out/initrd.gz" | cut -f1) KiB), kernel $kernel"

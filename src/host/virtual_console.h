@@ -1,0 +1,52 @@
+// The Linux virtual consoles, through the kernel's VT calls: which one is in
+// front, which is free, one brought to the front, switching forbidden and
+// allowed again, one released. Each call names the console and the reason
+// when it fails.
+#pragma once
+
+#include <string>
+
+#include "terminal/result.h"
+
+namespace sentrik::host {
+
+// The device of console `number` (1 for /dev/tty1).
+std::string console_device(int number);
+
+// An open console, closed with the object.
+class OpenConsole {
+ public:
+  // Opens console `number` for reading and writing, as no process's
+  // controlling terminal; or why not.
+  static Result<OpenConsole> open(int number);
+  OpenConsole(OpenConsole&& other) noexcept;
+  OpenConsole& operator=(OpenConsole&& other) = delete;
+  OpenConsole(const OpenConsole&) = delete;
+  OpenConsole& operator=(const OpenConsole&) = delete;
+  ~OpenConsole() { close(); }
+
+  int fd() const { return fd_; }
+  int number() const { return number_; }
+  void close();
+
+ private:
+  OpenConsole(int fd, int number) : fd_(fd), number_(number) {}
+
+  int fd_;
+  int number_;
+};
+
+// The console in front; or why there is none (no virtual consoles here, say).
+Result<int> active_console();
+// The first console that no process has open; or why there is none.
+Result<int> free_console();
+// Brings console `number` to the front and waits until it is there (at most
+// a few seconds: a graphical session may refuse to let go).
+Result<void> bring_to_front(const OpenConsole& through, int number);
+// While forbidden, neither a key nor a program (chvt) switches consoles.
+Result<void> forbid_switching(const OpenConsole& through);
+Result<void> allow_switching(const OpenConsole& through);
+// Frees console `number`, which nobody may have open any longer.
+Result<void> release_console(int number);
+
+}  // namespace sentrik::host
