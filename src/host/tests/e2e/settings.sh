@@ -143,6 +143,12 @@ refused_in_terminal() {  # NAME MODE TEXT SIZE CONFIG MESSAGE [ARGS...]
   local before
   before=$(given_files)
   if [[ $config == memory=* ]]; then
+    # AddressSanitizer reserves terabytes of address space at start, which
+    # no limit of the kind leaves room for.
+    if ldd "$SENTRIK" | grep -q libasan; then
+      echo "skipped: a limit of the address space stops a sanitized program before it starts"
+      return 0
+    fi
     SIZE=$size MEMORY_KIB=${config#memory=} start_lock "$@"
   else
     SIZE=$size LOCK_ENV=$config NO_CONFIG=${config:+1} start_lock "$@"
