@@ -1,0 +1,85 @@
+// The line editor's table (src/dos/tests/line_editor_cases.txt, which the
+// simulated PC and DOS in DOSBox type too), typed into the program in a
+// pseudo-terminal as a terminal sends the keys: the cursor stands where the
+// table says, and every prompt row stays blank, the entry being hidden.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/tests/line_editor_table.h"
+#include "host/exit_status.h"
+#include "host/tests/lock_fixture.h"
+
+namespace sentrik::host::testing {
+namespace {
+
+// The bytes a terminal sends for `key`, in bursts: a lone Esc must be
+// followed by a pause, or it and the next key are one Alt combination.
+// Nothing where a terminal has no such key (Ctrl+Break).
+std::optional<std::vector<std::string>> terminal_bursts(const std::vector<KeyCode>& keys) {
+  std::vector<std::string> bursts(1);
+  for (KeyCode key : keys) {
+    const uint8_t c = keys::character(key);
+    if (key == keys::kEsc) {
+      bursts.back() += '\x1b';
+      bursts.emplace_back();
+    } else if (key == keys::kEnter) {
+      bursts.back() += '\r';
+    } else if (key == keys::kBackspace) {
+      bursts.back() += '\x7f';
+    } else if (key == keys::kTab) {
+      bursts.back() += '\t';
+    } else if (key == keys::kCtrlC) {
+      bursts.back() += '\x03';
+    } else if (key == keys::kLeft) {
+      bursts.back() += "\x1b[D";
+    } else if (key == keys::kRight) {
+      bursts.back() += "\x1b[C";
+    } else if (key == keys::kF1) {
+      bursts.back() += "\x1bOP";
+    } else if (key == keys::kDel) {
+      bursts.back() += "\x1b[3~";
+    } else if (key == keys::kAltX) {
+      bursts.back() += "\x1bx";
+    } else if (chars::printable(c)) {
+      bursts.back() += static_cast<char>(c);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return bursts;
+}
+
+class LineEditorOnTheTerminal : public LockFixture {};
+
+TEST_F(LineEditorOnTheTerminal, EachCaseOfTheTable) {
+  const std::vector<sentrik::testing::LineEditorCase> cases =
+      sentrik::testing::read_line_editor_cases(SENTRIK_LINE_EDITOR_CASES);
+  ASSERT_FALSE(cases.empty());
+  size_t typed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::vector<std::string>> bursts = terminal_bursts(c.keys);
+    if (!bursts) continue;  // a key no terminal sends
+    ++typed;
+    auto run = start({"--sound", "off"});
+    ASSERT_TRUE(prompt_shown(*run)) << ScreenModel(run->output()).text();
+    for (const std::string& burst : *bursts) {
+      run->type(burst);
+      run->settle(150);  // longer than the escape delay: a lone Esc is Esc
+    }
+    const ScreenModel screen(run->output());
+    EXPECT_EQ(screen.cursor_row() + 1, c.cursor_row);
+    EXPECT_EQ(screen.cursor_column() + 1, c.cursor_column);
+    for (int row = 14; row <= 25; ++row) EXPECT_EQ(screen.row(row - 1), "") << "row " << row;
+    run->send_signal(SIGTERM);
+    EXPECT_EQ(run->exit_within(10000), kExitSignalBase + SIGTERM);
+  }
+  EXPECT_GT(typed, cases.size() / 2) << "most cases have keys a terminal sends";
+}
+
+}  // namespace
+}  // namespace sentrik::host::testing
