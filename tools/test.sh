@@ -18,11 +18,12 @@ for preset in asan assertions fuzz; do
   cmake --build --preset "$preset" -j "$jobs" >/dev/null
 done
 
-# The DOS program is the same 16-bit build in every preset: its DOSBox
-# runs are the default build's.
+# The DOS program is the same 16-bit build in every preset, and the machine
+# lock's guests boot in emulation for a minute each: those runs are the
+# default build's.
 for preset in asan assertions; do
   echo "testing preset $preset"
-  ctest --preset "$preset" -j "$jobs" -E '^dosbox_'
+  ctest --preset "$preset" -j "$jobs" -E '^(dosbox_|machine)'
 done
 bash tools/fuzz.sh "${FUZZ_SECONDS:-30}" build-fuzz
 ctest --preset default -j "$jobs"
