@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in .ci/packages that are missing.
+# Installs the Debian packages that are missing from the lists named
+# (.ci/build-packages for building and running the program, .ci/packages for
+# the tests beside it); both when none is named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t wanted < <(grep -v '^\s*#' .ci/packages | sed '/^\s*$/d')
+lists=("$@")
+((${#lists[@]})) || lists=(.ci/build-packages .ci/packages)
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^\s*#' | sed '/^\s*$/d')
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

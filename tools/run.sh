@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds sentrik, installing the Debian packages it needs when they are
 # missing, and starts the lock in this terminal. Arguments go to sentrik.
+# Only the program is built: tools/test.sh builds the tests beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install_packages.sh >&2
+bash tools/install_packages.sh .ci/build-packages >&2
 echo "building build/sentrik (the first build takes a minute)" >&2
-cmake --preset default >/dev/null
+cmake --preset default -DSENTRIK_TESTS=OFF -DSENTRIK_BENCH=OFF >/dev/null
 cmake --build --preset default --target sentrik >/dev/null
 exec build/sentrik "$@"
