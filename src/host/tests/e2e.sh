@@ -63,7 +63,12 @@ run_rows() {
     ROWS=$((ROWS + 1))
     set +e
     (
-      set -e
+      set -eE
+      # A command that fails outside a check ends the row: say which (not
+      # for those that fail inside a $( ), which go on).
+      row_shell=$BASH_SUBSHELL
+      trap 'failed=$?; ((BASH_SUBSHELL != row_shell)) ||
+              echo "FAIL [$CASE]: \"$BASH_COMMAND\" ended with status $failed" >&2' ERR
       CASE="$CASE: ${fields[0]}"
       ROW=$ROWS
       ROW_NOTE=$WORK/row$ROWS.failed
@@ -81,9 +86,11 @@ run_rows() {
   done
 }
 
-make_settings() {
-  printf '%s\n' "$PASSWORD" | "$SENTRIK" --config "$CONF" --set-password 2>/dev/null
-  "$SENTRIK" --config "$CONF" --set-owner "${1:-Test Owner}" 2>/dev/null
+make_settings() {  # [OWNER]
+  local said
+  said=$(printf '%s\n' "$PASSWORD" | "$SENTRIK" --config "$CONF" --set-password 2>&1) ||
+    fail "setting the password: $said"
+  said=$("$SENTRIK" --config "$CONF" --set-owner "${1:-Test Owner}" 2>&1) || fail "setting the owner: $said"
 }
 
 server_up() {  # the tmux server, with a first window that runs nothing
