@@ -32,7 +32,12 @@ trap 'exit 1' INT TERM HUP  # so that the EXIT trap cleans up then as well
 export TMPDIR=$work  # lintian's and dpkg-deb's scratch files too
 
 make_package() {
+  # cpack builds first; the build is complete, so that must change nothing:
+  # a program linked again now fails the tests that run it meanwhile.
+  local linked
+  linked=$(stat -c %Y.%y "$build/sentrik")
   (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
+  [ "$(stat -c %Y.%y "$build/sentrik")" = "$linked" ] || fail "packaging linked the built program again"
   deb=$(ls "$work"/package/*.deb)
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 }
