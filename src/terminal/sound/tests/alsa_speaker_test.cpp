@@ -23,10 +23,10 @@ constexpr uint16_t kToneDivisor = SpeakerTone::kToneDivisor;
 constexpr uint32_t kToneTickDivisor = SpeakerTone::kToneTickDivisor;
 constexpr int kToneTicks = SpeakerTone::kToneTicks;
 constexpr int64_t kToneNs = 247'165'000;  // 144 x 2048 / 1 193 182 s
-// Between the test reading the clock and the speaker stamping a tone's start:
-// microseconds, tens of them in an instrumented build. A change played at the
-// feeder's wake-up instead of its own time would be off by milliseconds.
-constexpr double kStampSlack = 0.25e-3;
+// A tone's start is stamped inside speaker_on: between the clock read just
+// before the call and just after it, to within a sample. A change played at
+// the feeder's wake-up instead would be off by milliseconds.
+constexpr double kSampleSeconds = 1.0 / 48000;
 
 double samples_for_ticks(int ticks) { return ticks * double(kToneTickDivisor) * 48000 / kTimerInputHz; }
 
@@ -68,16 +68,18 @@ TEST_F(AlsaSpeakerTest, PlaysEachRunOfTonesForTheTicksCountedHoweverLateTheyCame
   // when it was made.
   constexpr int64_t kLate = 5'000'000;
   const int64_t start = monotonic_ns();
-  int64_t at[2];
+  int64_t before[2], after[2];
   sleep_until(start + 100'000'000);
-  at[0] = monotonic_ns();
+  before[0] = monotonic_ns();
   speaker_->speaker_on(kToneDivisor);
-  tick_late(*speaker_, at[0], kToneTicks, kLate);
+  after[0] = monotonic_ns();
+  tick_late(*speaker_, before[0], kToneTicks, kLate);
   speaker_->speaker_off();
   sleep_until(start + 500'000'000);
-  at[1] = monotonic_ns();
+  before[1] = monotonic_ns();
   speaker_->speaker_on(kToneDivisor);
-  tick_late(*speaker_, at[1], 2 * kToneTicks, kLate);
+  after[1] = monotonic_ns();
+  tick_late(*speaker_, before[1], 2 * kToneTicks, kLate);
   speaker_->speaker_off();
   speaker_->finish();
 
@@ -87,7 +89,9 @@ TEST_F(AlsaSpeakerTest, PlaysEachRunOfTonesForTheTicksCountedHoweverLateTheyCame
   EXPECT_NEAR(double(tones[0].length), samples_for_ticks(kToneTicks), 1.0);
   EXPECT_NEAR(double(tones[1].length), samples_for_ticks(2 * kToneTicks), 1.0);
   auto s = [&](size_t samples) { return testing::seconds(recording, samples); };
-  EXPECT_NEAR(s(tones[1].start - tones[0].start), (at[1] - at[0]) / 1e9, kStampSlack);
+  const double apart = s(tones[1].start - tones[0].start);
+  EXPECT_GE(apart, (before[1] - after[0]) / 1e9 - kSampleSeconds);
+  EXPECT_LE(apart, (after[1] - before[0]) / 1e9 + kSampleSeconds);
   for (const Tone& tone : tones) EXPECT_NEAR(tone.hz, 799.7, 0.2);
   // The stream runs 50 ms ahead of the clock: it starts with that much
   // silence before the first change.
