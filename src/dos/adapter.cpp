@@ -12,7 +12,6 @@ constexpr uint16_t kColourSegment = 0xB800;
 constexpr uint16_t kMonochromeStatus = 0x3BA;
 constexpr uint16_t kColourStatus = 0x3DA;
 constexpr uint8_t kColourVerticalRetrace = 0x08;
-constexpr uint16_t kBiosDataSegment = 0x40;
 constexpr uint16_t kPageStartOffset = 0x4E;  // the active page's start in video memory
 
 // The adapter of each display combination code that the VGA BIOS gives
@@ -50,7 +49,7 @@ Display find_display() {
   d.segment = mono ? kMonochromeSegment : kColourSegment;
   d.status_port = mono ? kMonochromeStatus : kColourStatus;
   d.vertical_retrace_bit = mono ? 0 : kColourVerticalRetrace;
-  d.page_offset = bios::far_load16(kBiosDataSegment, kPageStartOffset);
+  d.page_offset = bios::far_load16(bios::kBiosDataSegment, kPageStartOffset);
   return d;
 }
 

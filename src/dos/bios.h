@@ -42,6 +42,9 @@ inline uint16_t take_key() {
   return key;
 }
 
+// The BIOS data area: the video page's start, the keyboard buffer and more.
+constexpr uint16_t kBiosDataSegment = 0x40;
+
 inline uint16_t far_load16(uint16_t segment, uint16_t offset) {
   uint16_t value;
   asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%k2), %w0"

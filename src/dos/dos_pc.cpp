@@ -19,7 +19,6 @@ constexpr uint8_t kChannel2SquareWave = 0xB6;
 constexpr uint16_t kSpeakerPort = 0x61;
 constexpr uint8_t kSpeakerGateBits = 0x03;  // bit 0 gates channel 2, bit 1 drives the speaker
 
-constexpr uint16_t kBiosDataSegment = 0x40;
 constexpr uint16_t kKeyBufferHead = 0x1A;  // the offset of the next key to hand out
 
 constexpr uint16_t kHiddenCursor = 0x2000;  // start line bit 5: no cursor
@@ -88,9 +87,9 @@ bool DosPc::key_waiting() { return bios::key_waiting(); }
 // grey keys on some machines; the core knows extended keys by character 0.
 KeyCode DosPc::take_key() {
   bios::interrupts_off();
-  const uint16_t slot = bios::far_load16(kBiosDataSegment, kKeyBufferHead);
+  const uint16_t slot = bios::far_load16(bios::kBiosDataSegment, kKeyBufferHead);
   KeyCode key = bios::take_key();
-  bios::far_store16(kBiosDataSegment, slot, 0);
+  bios::far_store16(bios::kBiosDataSegment, slot, 0);
   bios::interrupts_on();
   if ((key & 0xFF) == 0xE0 && (key >> 8) != 0) key &= 0xFF00;
   return key;
