@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "terminal/sound/monotonic_clock.h"
+
 namespace sentrik::bench {
 
-int64_t now_ns();
+constexpr auto now_ns = terminal::monotonic_ns;
 
 class PtyRun {
  public:
