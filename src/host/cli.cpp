@@ -30,6 +30,16 @@ struct Parser {
     return std::string(argv[next++]);
   }
 
+  // The value of an option that names a file, which cannot be empty.
+  std::optional<std::string> file_value(std::string_view arg, std::string_view name) {
+    std::optional<std::string> file = value(arg, name);
+    if (file && file->empty()) {
+      error = std::string(name) + " needs a file name";
+      return std::nullopt;
+    }
+    return file;
+  }
+
   static bool is(std::string_view arg, std::string_view name) {
     return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
                            arg[name.size()] == '=');
@@ -86,20 +96,12 @@ struct Parser {
         options.owner_given = true;
       } else if (is(arg, "--write-dos")) {
         if (!set_action(Action::kWriteDos, "--write-dos")) return false;
-        std::optional<std::string> file = value(arg, "--write-dos");
+        std::optional<std::string> file = file_value(arg, "--write-dos");
         if (!file) return false;
-        if (file->empty()) {
-          error = "--write-dos needs a file name";
-          return false;
-        }
         options.dos_file = *file;
       } else if (is(arg, "--config")) {
-        std::optional<std::string> file = value(arg, "--config");
+        std::optional<std::string> file = file_value(arg, "--config");
         if (!file) return false;
-        if (file->empty()) {
-          error = "--config needs a file name";
-          return false;
-        }
         options.config = *file;
       } else if (is(arg, "--sound")) {
         std::optional<std::string> mode = value(arg, "--sound");
@@ -109,12 +111,8 @@ struct Parser {
           return false;
         }
       } else if (is(arg, "--sound-file")) {
-        std::optional<std::string> file = value(arg, "--sound-file");
+        std::optional<std::string> file = file_value(arg, "--sound-file");
         if (!file) return false;
-        if (file->empty()) {
-          error = "--sound-file needs a file name";
-          return false;
-        }
         options.sound_file = *file;
       } else {
         error = "unknown argument '" + std::string(arg) + "'";

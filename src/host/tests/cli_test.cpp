@@ -85,6 +85,7 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--sound", "loud"}, "unknown --sound mode 'loud' (known: auto, console, alsa, bell, off)"},
       {{"--sound-file"}, "--sound-file needs a value"},
       {{"--sound-file="}, "--sound-file needs a file name"},
+      {{"--write-dos", ""}, "--write-dos needs a file name"},
       {{"--set-password", "--set-owner", "x"}, "cannot be combined"},
       {{"--help", "--version"}, "cannot be combined"},
       {{"--until-match", "--set-password"}, "--until-match only goes with locking"},
