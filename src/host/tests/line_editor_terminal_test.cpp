@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,34 +18,31 @@
 namespace sentrik::host::testing {
 namespace {
 
-// The bytes a terminal sends for `key`, in bursts: a lone Esc must be
+// What a terminal sends for the keys of the table that are not characters.
+struct TerminalKey {
+  KeyCode key;
+  const char* bytes;
+};
+constexpr TerminalKey kTerminalKeys[] = {
+    {keys::kEnter, "\r"},       {keys::kBackspace, "\x7f"},  {keys::kTab, "\t"},
+    {keys::kCtrlC, "\x03"},     {keys::kLeft, "\x1b[D"},     {keys::kRight, "\x1b[C"},
+    {keys::kF1, "\x1bOP"},      {keys::kDel, "\x1b[3~"},     {keys::kAltX, "\x1bx"},
+};
+
+// The bytes a terminal sends for `keys`, in bursts: a lone Esc must be
 // followed by a pause, or it and the next key are one Alt combination.
 // Nothing where a terminal has no such key (Ctrl+Break).
 std::optional<std::vector<std::string>> terminal_bursts(const std::vector<KeyCode>& keys) {
   std::vector<std::string> bursts(1);
   for (KeyCode key : keys) {
     const uint8_t c = keys::character(key);
+    const auto named = std::find_if(std::begin(kTerminalKeys), std::end(kTerminalKeys),
+                                    [key](const TerminalKey& k) { return k.key == key; });
     if (key == keys::kEsc) {
       bursts.back() += '\x1b';
       bursts.emplace_back();
-    } else if (key == keys::kEnter) {
-      bursts.back() += '\r';
-    } else if (key == keys::kBackspace) {
-      bursts.back() += '\x7f';
-    } else if (key == keys::kTab) {
-      bursts.back() += '\t';
-    } else if (key == keys::kCtrlC) {
-      bursts.back() += '\x03';
-    } else if (key == keys::kLeft) {
-      bursts.back() += "\x1b[D";
-    } else if (key == keys::kRight) {
-      bursts.back() += "\x1b[C";
-    } else if (key == keys::kF1) {
-      bursts.back() += "\x1bOP";
-    } else if (key == keys::kDel) {
-      bursts.back() += "\x1b[3~";
-    } else if (key == keys::kAltX) {
-      bursts.back() += "\x1bx";
+    } else if (named != std::end(kTerminalKeys)) {
+      bursts.back() += named->bytes;
     } else if (chars::printable(c)) {
       bursts.back() += static_cast<char>(c);
     } else {

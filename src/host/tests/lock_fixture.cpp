@@ -71,14 +71,22 @@ bool eventually(const std::function<bool()>& condition, int timeout_ms) {
   return true;
 }
 
-std::vector<pid_t> children_of(pid_t parent) {
-  std::vector<pid_t> children;
+std::vector<pid_t> processes() {
+  std::vector<pid_t> found;
   DIR* proc = opendir("/proc");
-  if (proc == nullptr) return children;
+  if (proc == nullptr) return found;
   while (const dirent* entry = readdir(proc)) {
     const pid_t pid = std::atoi(entry->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    if (pid > 0) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const pid_t pid : processes()) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) continue;
     // pid (name) state ppid ...: the name may hold blanks and parentheses.
@@ -87,7 +95,6 @@ std::vector<pid_t> children_of(pid_t parent) {
     pid_t ppid = 0;
     if (fields >> state >> ppid && ppid == parent) children.push_back(pid);
   }
-  closedir(proc);
   return children;
 }
 

@@ -41,6 +41,8 @@ class LockFixture : public ::testing::Test {
 // Whether `condition` came true within `timeout_ms`, checked every few ms.
 bool eventually(const std::function<bool()>& condition, int timeout_ms = 20000);
 
+// The processes on the machine now, from /proc.
+std::vector<pid_t> processes();
 // The processes whose parent is `parent`.
 std::vector<pid_t> children_of(pid_t parent);
 // Whether `pid` runs (a zombie has ended).

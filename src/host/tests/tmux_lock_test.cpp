@@ -1,7 +1,6 @@
 // The README's tmux lock-command, run by a tmux server of the test's own,
 // whose client is attached in a pseudo-terminal: tmux unlocks whenever the
 // command ends, so it must end only with the right password.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -36,17 +35,12 @@ std::string output_of(const std::string& command) {
 // The processes whose command line starts with `start`.
 std::vector<pid_t> processes_running(const std::string& start) {
   std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return found;
-  while (const dirent* entry = readdir(proc)) {
-    const pid_t pid = std::atoi(entry->d_name);
-    if (pid <= 0) continue;
+  for (const pid_t pid : processes()) {
     std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
     std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
     for (char& c : words) c = c == '\0' ? ' ' : c;
     if (words.rfind(start, 0) == 0 && running(pid)) found.push_back(pid);
   }
-  closedir(proc);
   return found;
 }
 
