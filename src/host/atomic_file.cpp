@@ -12,10 +12,6 @@ namespace sentrik::host {
 
 namespace {
 
-Failure system_failure(const std::string& what, const std::string& path) {
-  return failure(what + " " + path + ": " + std::strerror(errno));
-}
-
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = write(fd, bytes.data(), bytes.size());
@@ -38,14 +34,14 @@ std::string folder_of(const std::string& path) {
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes, mode_t mode) {
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());  // mode 0600 until fchmod
-  if (fd < 0) return system_failure("cannot make a new file beside", path);
+  if (fd < 0) return system_failure("cannot make a new file beside " + path);
   Result<void> written;
   if (fchmod(fd, mode) != 0 || !write_all(fd, bytes) || fsync(fd) != 0) {
-    written = system_failure("cannot write the new file", temporary);
+    written = system_failure("cannot write the new file " + temporary);
   }
-  if (close(fd) != 0 && written) written = system_failure("cannot write the new file", temporary);
+  if (close(fd) != 0 && written) written = system_failure("cannot write the new file " + temporary);
   if (written && rename(temporary.c_str(), path.c_str()) != 0) {
-    written = system_failure("cannot put the new file in place of", path);
+    written = system_failure("cannot put the new file in place of " + path);
   }
   if (!written) {
     unlink(temporary.c_str());

@@ -11,11 +11,11 @@ namespace sentrik::host {
 
 Result<void> forbid_core_dumps() {
   if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
-    return failure(std::string("could not make the process undumpable: ") + std::strerror(errno));
+    return system_failure("could not make the process undumpable");
   }
   const rlimit none{0, 0};
   if (setrlimit(RLIMIT_CORE, &none) != 0) {
-    return failure(std::string("could not turn core dumps off: ") + std::strerror(errno));
+    return system_failure("could not turn core dumps off");
   }
   return {};
 }

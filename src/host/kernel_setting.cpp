@@ -12,22 +12,22 @@ namespace {
 
 constexpr size_t kMaxText = 256;  // four numbers and their blanks fit many times over
 
-Failure system_failure(const std::string& what, const KernelSetting& setting) {
-  return failure(what + " " + setting.name + " (" + setting.path + "): " + std::strerror(errno));
+Failure setting_failure(const std::string& what, const KernelSetting& setting) {
+  return system_failure(what + " " + setting.name + " (" + setting.path + ")");
 }
 
 }  // namespace
 
 Result<std::string> read_setting(const KernelSetting& setting) {
   const int fd = open(setting.path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return system_failure("cannot read", setting);
+  if (fd < 0) return setting_failure("cannot read", setting);
   char text[kMaxText];
   ssize_t got;
   do {
     got = read(fd, text, sizeof text - 1);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
-    const Failure unreadable = system_failure("cannot read", setting);
+    const Failure unreadable = setting_failure("cannot read", setting);
     close(fd);
     return unreadable;
   }
@@ -41,7 +41,7 @@ Result<std::string> read_setting(const KernelSetting& setting) {
 
 Result<void> write_setting(const KernelSetting& setting, const std::string& value) {
   const int fd = open(setting.path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return system_failure("cannot change", setting);
+  if (fd < 0) return setting_failure("cannot change", setting);
   const std::string line = value + "\n";
   ssize_t put;
   do {
@@ -49,11 +49,11 @@ Result<void> write_setting(const KernelSetting& setting, const std::string& valu
   } while (put < 0 && errno == EINTR);
   Result<void> written;
   if (put < 0) {
-    written = system_failure("cannot change", setting);
+    written = setting_failure("cannot change", setting);
   } else if (put != static_cast<ssize_t>(line.size())) {
     written = failure(std::string("cannot change ") + setting.name + " (" + setting.path + "): a short write");
   }
-  if (close(fd) != 0 && written) written = system_failure("cannot change", setting);
+  if (close(fd) != 0 && written) written = setting_failure("cannot change", setting);
   return written;
 }
 

@@ -76,11 +76,11 @@ class ParentSignals {
     }
     sigaddset(&waited, SIGCHLD);
     if (sigprocmask(SIG_BLOCK, &waited, &found_mask_) != 0) {
-      return failure(std::string("could not hold the signals back: ") + std::strerror(errno));
+      return system_failure("could not hold the signals back");
     }
     mask_taken_ = true;
     fd_ = signalfd(-1, &waited, SFD_CLOEXEC);
-    if (fd_ < 0) return failure(std::string("could not watch the signals: ") + std::strerror(errno));
+    if (fd_ < 0) return system_failure("could not watch the signals");
     return {};
   }
 
@@ -126,7 +126,7 @@ class ParentSignals {
   Result<void> set_action(int number, const struct sigaction& action) {
     struct sigaction found {};
     if (sigaction(number, &action, &found) != 0) {
-      return failure("could not set signal " + std::to_string(number) + ": " + std::strerror(errno));
+      return system_failure("could not set signal " + std::to_string(number));
     }
     found_.emplace_back(number, found);
     return {};

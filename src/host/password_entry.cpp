@@ -125,7 +125,7 @@ bool ask_hidden(const char* prompt, SecretBuffer& line) {
 
 Result<void> ask_twice(SecretBuffer& password, const PasswordCheckOnEntry& acceptable) {
   if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
-    return failure(std::string("could not read the terminal's settings: ") + std::strerror(errno));
+    return system_failure("could not read the terminal's settings");
   }
   hidden_terminal = saved_terminal;
   hidden_terminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);

@@ -51,7 +51,7 @@ const std::vector<int>& ending_signals() {
 Result<void> LockSignals::catch_them() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return failure(std::string("could not make the signal pipe: ") + std::strerror(errno));
+    return system_failure("could not make the signal pipe");
   }
   read_end_ = ends[0];
   write_end_ = ends[1];
@@ -79,7 +79,7 @@ Result<void> LockSignals::catch_them() {
 Result<void> LockSignals::take(int number, const struct sigaction& action) {
   Saved saved{number, {}};
   if (sigaction(number, &action, &saved.action) != 0) {
-    return failure("could not catch signal " + std::to_string(number) + ": " + std::strerror(errno));
+    return system_failure("could not catch signal " + std::to_string(number));
   }
   saved_.push_back(saved);
   return {};

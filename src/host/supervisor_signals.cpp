@@ -25,7 +25,7 @@ Result<void> SupervisorSignals::take() {
   for (int number : kIgnored) {
     struct sigaction found {};
     if (sigaction(number, &ignore, &found) != 0) {
-      return failure("could not ignore signal " + std::to_string(number) + ": " + std::strerror(errno));
+      return system_failure("could not ignore signal " + std::to_string(number));
     }
     found_actions_.emplace_back(number, found);
   }
@@ -36,11 +36,11 @@ Result<void> SupervisorSignals::take() {
   sigemptyset(&by_default.sa_mask);
   struct sigaction found {};
   if (sigaction(SIGCHLD, &by_default, &found) != 0) {
-    return failure(std::string("could not watch for the lock's end: ") + std::strerror(errno));
+    return system_failure("could not watch for the lock's end");
   }
   found_actions_.emplace_back(SIGCHLD, found);
   if (sigprocmask(SIG_BLOCK, &waited_, &found_mask_) != 0) {
-    return failure(std::string("could not hold the signals back: ") + std::strerror(errno));
+    return system_failure("could not hold the signals back");
   }
   mask_taken_ = true;
   return {};

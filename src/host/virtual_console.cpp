@@ -23,10 +23,6 @@ constexpr std::chrono::seconds kSwitchTimeout{5};
 constexpr std::chrono::milliseconds kSwitchPoll{10};
 constexpr std::chrono::seconds kReleaseTimeout{2};
 
-Failure system_failure(const std::string& what) {
-  return failure(what + ": " + std::strerror(errno));
-}
-
 int ioctl_again(int fd, unsigned long request, unsigned long argument) {
   int result;
   do {

@@ -40,7 +40,7 @@ Result<void> may_replace(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
-    return failure(path + ": " + std::strerror(errno));
+    return system_failure(path);
   }
   if (!S_ISREG(st.st_mode)) return failure(path + " is not a plain file");
   std::ifstream in(path, std::ios::binary);

@@ -4,6 +4,8 @@
 // message.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +17,9 @@ struct Failure {
 };
 
 inline Failure failure(std::string why) { return Failure{std::move(why)}; }
+
+// What could not be done, and the system's reason (errno).
+inline Failure system_failure(const std::string& what) { return failure(what + ": " + std::strerror(errno)); }
 
 template <class T>
 class [[nodiscard]] Result {

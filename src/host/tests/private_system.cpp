@@ -27,10 +27,6 @@ namespace fs = std::filesystem;
 constexpr const char* kWorkFolder = "/mnt";
 constexpr int kPollMs = 20;  // also how soon reading starts again after a stop
 
-Failure system_failure(const std::string& what) {
-  return failure(what + ": " + std::strerror(errno));
-}
-
 Result<void> bind_mount(const std::string& from, const std::string& to) {
   if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
     return system_failure("cannot bind " + from + " on " + to);

@@ -70,7 +70,7 @@ Result<void> may_replace(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
-    return failure("cannot examine " + path + ": " + std::strerror(errno));
+    return system_failure("cannot examine " + path);
   }
   const Failure refusal = failure(path + " exists and is not a recording made by sentrik; name a new file");
   if (!S_ISREG(st.st_mode)) return refusal;
@@ -94,7 +94,7 @@ Result<void> WavFile::create(const std::string& path) {
   if (Result<void> free = may_replace(path); !free) return free;
   temporary_ = path + ".XXXXXX";
   const int fd = mkstemp(temporary_.data());
-  if (fd < 0) return failure("cannot create " + path + ": " + std::strerror(errno));
+  if (fd < 0) return system_failure("cannot create " + path);
   // The permissions a plain new file would get; mkstemp's are 0600.
   const mode_t mask = umask(0);
   umask(mask);
@@ -103,7 +103,7 @@ Result<void> WavFile::create(const std::string& path) {
   unsigned char header[kHeaderBytes];
   make_header(header, 0);
   if (file_ == nullptr || std::fwrite(header, 1, kHeaderBytes, file_) != kHeaderBytes) {
-    const Failure cannot = failure("cannot write " + path + ": " + std::strerror(errno));
+    const Failure cannot = system_failure("cannot write " + path);
     if (file_ != nullptr) std::fclose(file_); else ::close(fd);
     unlink(temporary_.c_str());
     file_ = nullptr;
