@@ -1,11 +1,9 @@
 #include "host/account_password.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "console/entry_line.h"
+#include "host/password_rules.h"
 
 namespace sentrik::host {
 
@@ -15,22 +13,11 @@ namespace {
 // the modules' own options say (Debian's pam_unix has nullok).
 constexpr int kFlags = PAM_DISALLOW_NULL_AUTHTOK;
 
-// The prompt takes only codes 32-126, so no typed entry is this.
-constexpr char kTrialEntry[] = "\x01";
-
 // Called by libpam instead of sleeping after a failure: the lock's own beep
 // and notice pace the attempts, and the beep follows the verdict at once.
 void no_fail_delay(int /*status*/, unsigned /*microseconds*/, void* /*data*/) {}
 
 }  // namespace
-
-Result<std::unique_ptr<AccountPassword>> AccountPassword::open(const std::string& terminal) {
-  const passwd* account = getpwuid(getuid());
-  if (account == nullptr || account->pw_name == nullptr || account->pw_name[0] == '\0') {
-    return failure("the real user id " + std::to_string(getuid()) + " has no account name");
-  }
-  return open(account->pw_name, terminal);
-}
 
 Result<std::unique_ptr<AccountPassword>> AccountPassword::open(const std::string& user,
                                                                const std::string& terminal) {
@@ -89,7 +76,7 @@ int AccountPassword::account() { return last_status_ = pam_acct_mgmt(handle_, kF
 
 Result<void> AccountPassword::trial() {
   TrialAnswers answers{};
-  answers.authenticated = authenticate(kTrialEntry);
+  answers.authenticated = authenticate(kUntypableEntry);
   answers.asked_for_password = conversation_.asked_for_password();
   answers.authentication_words = words(answers.authenticated);
   answers.account = account();

@@ -20,12 +20,10 @@ constexpr const char* kPamService = "sentrik";
 
 class AccountPassword final : public PasswordCheck {
  public:
-  // PAM started for the account on `terminal` (a device name; "" for none)
-  // and proved by one trial check; or why the account's password cannot be
-  // checked.
-  static Result<std::unique_ptr<AccountPassword>> open(const std::string& terminal);
-  // The same for the account named `user`: for root's --machine, the user
-  // at the console (root's process may check any account's password).
+  // PAM started for the account named `user` on `terminal` (a device name;
+  // "" for none) and proved by one trial check; or why the account's
+  // password cannot be checked. Root's process may check any account's
+  // password: for --machine, the user at the console.
   static Result<std::unique_ptr<AccountPassword>> open(const std::string& user, const std::string& terminal);
   ~AccountPassword();  // pam_end
   AccountPassword(const AccountPassword&) = delete;

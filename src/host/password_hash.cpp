@@ -5,6 +5,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "host/password_rules.h"
+
 namespace sentrik::host {
 
 namespace {
@@ -111,8 +113,7 @@ bool HashedPassword::matches(Text entry_field) {
 }
 
 HashedPassword::Verdict HashedPassword::trial() const {
-  static constexpr char kUntypable[] = "\x01";  // the prompt takes only codes 32-126
-  return check(literal(kUntypable));
+  return check(literal(kUntypableEntry));
 }
 
 }  // namespace sentrik::host
