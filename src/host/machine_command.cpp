@@ -19,7 +19,8 @@ int lock_machine(const Options& options) {
     return refuse("--machine needs root: it takes a console of its own, forbids switching away from it "
                   "and turns SysRq off; run it with sudo");
   }
-  // Chosen before anything is taken, so that a refusal changes nothing.
+  // Chosen before anything is taken, so that a refusal changes nothing; the
+  // password is of the user at this console, and it comes back to the front.
   const Result<int> previous = active_console();
   if (!previous) return refuse(previous.why());
   const Result<MachinePassword> password = machine_password(options, *previous);
@@ -31,7 +32,7 @@ int lock_machine(const Options& options) {
   }
   MachineGuard guard;
   const LockRuns runs{
-      [&] { return guard.take(); },
+      [&] { return guard.take(*previous); },
       [&](int locked_fd) { return lock_run_on_console(guard.console(), *password, options, locked_fd); },
       [&] { return guard.hold(); },
       [&] { detachment.locked(); },

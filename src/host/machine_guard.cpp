@@ -20,10 +20,8 @@ void MachineGuard::taken(std::string what, std::function<Result<void>()> give_ba
   taken_.push_back({std::move(what), std::move(give_back)});
 }
 
-Result<void> MachineGuard::take() {
-  const Result<int> previous = active_console();
-  if (!previous) return failure(previous.why());
-  previous_ = *previous;
+Result<void> MachineGuard::take(int previous) {
+  previous_ = previous;
   const Result<int> number = free_console();
   if (!number) return failure(number.why());
   Result<OpenConsole> console = OpenConsole::open(*number);

@@ -25,9 +25,10 @@ class MachineGuard {
   MachineGuard& operator=(const MachineGuard&) = delete;
 
   // Takes the machine: a free console opened and brought to the front, switching
-  // forbidden, SysRq set to 0, the console log level lowered. Why not, with
-  // whatever was taken given back.
-  Result<void> take();
+  // forbidden, SysRq set to 0, the console log level lowered; `previous`, the
+  // console in front now, is brought back at the end. Why not, with whatever
+  // was taken given back.
+  Result<void> take(int previous);
   // The lock's console is in front with switching forbidden, as take() left
   // it; checked before each lock run, and mended if root changed it.
   Result<void> hold();
@@ -37,8 +38,6 @@ class MachineGuard {
 
   // The lock's console; take() has succeeded.
   const OpenConsole& console() const { return *console_; }
-  // The console that was in front before.
-  int previous_console() const { return previous_; }
 
  private:
   // `what` was taken; `give_back` is its pair.
