@@ -16,24 +16,16 @@ namespace {
 
 constexpr uid_t kRoot = 0;
 constexpr const char* kSeat = "seat0";  // the seat with the machine's own screen and keyboard
-constexpr mode_t kOthersMayAccess = S_IRWXG | S_IRWXO;
 
 // The settings file as the machine's lock needs it: there, root's, kept from
 // everyone else (its hash could be tried against guesses), with a password.
 Result<void> check_root_settings(const ConfigPath& config) {
   const std::string& path = config.path;
   const std::string set_it = "choose the machine's password with: " + sentrik_command(config, "--set-password");
-  const Result<LoadedSettings> settings = load_settings(config);
+  const Result<LoadedSettings> settings = load_settings(config, SettingsReaders::kOwnerOnly);
   if (!settings) return failure(settings.why());
   if (!settings->found) return failure("there is no settings file " + path + "; " + set_it);
   if (!settings->values.password) return failure("the settings file " + path + " sets no password; " + set_it);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    return failure("cannot examine the settings file " + path + ": " + std::strerror(errno));
-  }
-  if ((st.st_mode & kOthersMayAccess) != 0) {
-    return failure("the settings file " + path + " can be read by other users; fix it with: chmod 600 " + path);
-  }
   return {};
 }
 

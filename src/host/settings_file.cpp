@@ -18,10 +18,6 @@ constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
 
 // What failed on which file, and the system's reason.
-Failure system_failure(const std::string& what, const std::string& path) {
-  return failure(what + " " + path + ": " + std::strerror(errno));
-}
-
 
 // Makes `folder` and the folders above it that are missing.
 bool make_folders(const std::string& folder) {
@@ -35,12 +31,12 @@ bool make_folders(const std::string& folder) {
 
 // Why a file opened as the settings file may not be read, or nothing. With
 // `checked`, only a regular file of the user's own that no one else can
-// change is read.
-Result<void> check_opened(int fd, const ConfigPath& config, bool checked) {
+// change is read, and with kOwnerOnly readers one that no one else can read.
+Result<void> check_opened(int fd, const ConfigPath& config, bool checked, SettingsReaders readers) {
   const std::string& path = config.path;
   struct stat st;
   // The checks are made on the file that was opened, not on its name.
-  if (fstat(fd, &st) != 0) return system_failure("cannot examine the settings file", path);
+  if (fstat(fd, &st) != 0) return system_failure("cannot examine the settings file " + path);
   if (!S_ISREG(st.st_mode)) {
     return failure("the settings file " + path + " is not a regular file; " + how_to_name_another_file(config));
   }
@@ -55,24 +51,28 @@ Result<void> check_opened(int fd, const ConfigPath& config, bool checked) {
     return failure("the settings file " + path +
                    " can be changed by other users; fix it with: chmod 600 " + path);
   }
+  if (checked && readers == SettingsReaders::kOwnerOnly && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    return failure("the settings file " + path + " can be read by other users; fix it with: chmod 600 " + path);
+  }
   return {};
 }
 
 // The whole file, or nothing when there is none.
-Result<std::optional<std::string>> read_settings(const ConfigPath& config, bool checked) {
+Result<std::optional<std::string>> read_settings(const ConfigPath& config, bool checked,
+                                                 SettingsReaders readers = SettingsReaders::kAnyone) {
   const std::string& path = config.path;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
-    return system_failure("cannot read the settings file", path);
+    return system_failure("cannot read the settings file " + path);
   }
   std::string text;
-  Result<void> readable = check_opened(fd, config, checked);
+  Result<void> readable = check_opened(fd, config, checked, readers);
   if (readable) {
     char chunk[4096];
     ssize_t got;
     while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
-    if (got < 0) readable = system_failure("cannot read the settings file", path);
+    if (got < 0) readable = system_failure("cannot read the settings file " + path);
   }
   close(fd);
   if (!readable) return failure(readable.why());
@@ -89,12 +89,12 @@ Result<std::string> write_target(const std::string& path) {
     struct stat st;
     if (lstat(target.c_str(), &st) != 0) {
       if (errno == ENOENT) return target;
-      return system_failure("cannot examine the settings file", target);
+      return system_failure("cannot examine the settings file " + target);
     }
     if (!S_ISLNK(st.st_mode)) return target;
     std::string next(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
     const ssize_t length = readlink(target.c_str(), next.data(), next.size());
-    if (length < 0) return system_failure("cannot read the symbolic link", target);
+    if (length < 0) return system_failure("cannot read the symbolic link " + target);
     next.resize(static_cast<size_t>(length));
     target = next.front() == '/' ? next : folder_of(target) + "/" + next;
   }
@@ -109,8 +109,8 @@ Failure malformed(const ConfigPath& config, const std::string& why) {
 
 }  // namespace
 
-Result<LoadedSettings> load_settings(const ConfigPath& config) {
-  const Result<std::optional<std::string>> text = read_settings(config, true);
+Result<LoadedSettings> load_settings(const ConfigPath& config, SettingsReaders readers) {
+  const Result<std::optional<std::string>> text = read_settings(config, true, readers);
   if (!text) return failure(text.why());
   if (!*text) return LoadedSettings{false, {}};
   const Result<SettingsValues> values = parse_settings(**text);
@@ -134,7 +134,7 @@ Result<void> store_setting(const ConfigPath& config, std::string_view key, std::
   if (!target) return failure(target.why());
   const std::string& path = *target;
   const std::string folder = folder_of(path);
-  if (!make_folders(folder)) return system_failure("cannot make the settings folder", folder);
+  if (!make_folders(folder)) return system_failure("cannot make the settings folder " + folder);
   return write_file_atomically(path, updated, kFileMode);
 }
 

@@ -15,9 +15,14 @@ struct LoadedSettings {
   SettingsValues values;  // when found
 };
 
+// Who besides its owner may have the file: for a password of the user's
+// own, anyone may read it; for the machine's, no one.
+enum class SettingsReaders { kAnyone, kOwnerOnly };
+
 // The file's values, or why it is refused (naming the file, the reason and
 // the fix).
-Result<LoadedSettings> load_settings(const ConfigPath& config);
+Result<LoadedSettings> load_settings(const ConfigPath& config,
+                                     SettingsReaders readers = SettingsReaders::kAnyone);
 
 // Sets `key` to `value` in the file (made, with its folder, if missing). A
 // symbolic link keeps pointing at the file it names, which is rewritten.

@@ -80,9 +80,17 @@ TEST_F(SettingsFileTest, RefusesAFileOthersCanChange) {
   EXPECT_TRUE(load_settings(at(path)));
 }
 
-TEST_F(SettingsFileTest, ReadableByOthersIsNoDanger) {
-  write("owner = Ann\n", 0644);  // only a hash is in it
-  EXPECT_TRUE(load_settings(at(path)));
+TEST_F(SettingsFileTest, ReadableByOthersIsNoDangerUnlessOnlyItsOwnerMayRead) {
+  for (mode_t readable : {0644, 0640, 0604, 0610}) {
+    write("owner = Ann\n", readable);  // only a hash is in it
+    EXPECT_TRUE(load_settings(at(path))) << std::oct << readable;
+    const Result<LoadedSettings> loaded = load_settings(at(path), SettingsReaders::kOwnerOnly);
+    EXPECT_FALSE(loaded) << std::oct << readable;
+    EXPECT_NE(loaded.why().find("can be read by other users; fix it with: chmod 600 " + path), std::string::npos)
+        << loaded.why();
+  }
+  write("owner = Ann\n", 0600);
+  EXPECT_TRUE(load_settings(at(path), SettingsReaders::kOwnerOnly));
 }
 
 TEST_F(SettingsFileTest, RefusesAFileOfAnotherUser) {
