@@ -21,14 +21,4 @@ int use_account(const ConfigPath& config) {
   return kExitSuccess;
 }
 
-Result<bool> use_lock_password(const ConfigPath& config) {
-  const Result<LoadedSettings> settings = load_settings(config);
-  if (!settings) return failure(settings.why());
-  if (settings->values.check.value_or(std::string(kCheckOwnPassword)) == kCheckOwnPassword) return false;
-  if (const Result<void> stored = store_setting(config, kCheckKey, kCheckOwnPassword); !stored) {
-    return failure(stored.why());
-  }
-  return true;
-}
-
 }  // namespace sentrik::host

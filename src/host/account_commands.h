@@ -11,8 +11,4 @@ namespace sentrik::host {
 // Returns the exit status.
 int use_account(const ConfigPath& config);
 
-// After --set-password: the lock password opens the lock again, where the
-// file said the account's did. Whether it was switched back, or why not.
-Result<bool> use_lock_password(const ConfigPath& config);
-
 }  // namespace sentrik::host

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "host/account_commands.h"
 #include "host/exit_status.h"
 #include "host/owner_label.h"
 #include "host/password_entry.h"
@@ -51,13 +50,20 @@ int set_password(const ConfigPath& config) {
   const Result<std::string> hash = hash_password(password.view());
   password.wipe();
   if (!hash) return refuse(hash.why() + "; nothing was changed");
-  if (const Result<void> stored = store_setting(config, kPasswordKey, *hash); !stored) {
-    return refuse(stored.why());
-  }
+  // Where the file said the account's password opens the lock, this one
+  // does again: both in one write.
+  bool switched = false;
+  const Result<void> stored = store_settings(config, [&](const SettingsValues& now) {
+    std::vector<Setting> changes{{kPasswordKey, *hash}};
+    if (now.check.value_or(std::string(kCheckOwnPassword)) != kCheckOwnPassword) {
+      changes.push_back({kCheckKey, kCheckOwnPassword});
+      switched = true;
+    }
+    return changes;
+  });
+  if (!stored) return refuse(stored.why());
   std::fprintf(stderr, "sentrik: the lock password is set (in %s)\n", config.path.c_str());
-  const Result<bool> switched = use_lock_password(config);
-  if (!switched) return refuse(switched.why());
-  if (*switched) std::fputs("sentrik: the lock opens with it again, not with the account password\n", stderr);
+  if (switched) std::fputs("sentrik: the lock opens with it again, not with the account password\n", stderr);
   return kExitSuccess;
 }
 

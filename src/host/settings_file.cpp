@@ -118,17 +118,17 @@ Result<LoadedSettings> load_settings(const ConfigPath& config, SettingsReaders r
   return LoadedSettings{true, *values};
 }
 
-Result<void> store_setting(const ConfigPath& config, std::string_view key, std::string_view value) {
+Result<void> store_settings(const ConfigPath& config, const SettingChanges& changes) {
   // The new file, written by this user with mode 0600, also mends one whose
   // owner or mode was unsafe; but one that cannot be parsed is left alone, as
   // its lines would be lost.
   const Result<std::optional<std::string>> text = read_settings(config, false);
   if (!text) return failure(text.why());
   const std::string old = text->value_or("");
-  if (const Result<SettingsValues> values = parse_settings(old); !values) {
-    return malformed(config, values.why());
-  }
-  const std::string updated = with_setting(old, key, value);
+  const Result<SettingsValues> values = parse_settings(old);
+  if (!values) return malformed(config, values.why());
+  std::string updated = old;
+  for (const Setting& setting : changes(*values)) updated = with_setting(updated, setting.key, setting.value);
 
   const Result<std::string> target = write_target(config.path);
   if (!target) return failure(target.why());
@@ -136,6 +136,10 @@ Result<void> store_setting(const ConfigPath& config, std::string_view key, std::
   const std::string folder = folder_of(path);
   if (!make_folders(folder)) return system_failure("cannot make the settings folder " + folder);
   return write_file_atomically(path, updated, kFileMode);
+}
+
+Result<void> store_setting(const ConfigPath& config, std::string_view key, std::string_view value) {
+  return store_settings(config, [&](const SettingsValues&) { return std::vector<Setting>{{key, value}}; });
 }
 
 }  // namespace sentrik::host

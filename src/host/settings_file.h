@@ -2,7 +2,9 @@
 // atomically with mode 0600.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "host/config_path.h"
 #include "host/settings_text.h"
@@ -24,8 +26,17 @@ enum class SettingsReaders { kAnyone, kOwnerOnly };
 Result<LoadedSettings> load_settings(const ConfigPath& config,
                                      SettingsReaders readers = SettingsReaders::kAnyone);
 
-// Sets `key` to `value` in the file (made, with its folder, if missing). A
-// symbolic link keeps pointing at the file it names, which is rewritten.
+struct Setting {
+  std::string_view key, value;
+};
+// The settings to change, worked out from the values the file holds now.
+using SettingChanges = std::function<std::vector<Setting>(const SettingsValues& now)>;
+
+// Makes the changes in the file (made, with its folder, if missing), all in
+// one write. A symbolic link keeps pointing at the file it names, which is
+// rewritten.
+Result<void> store_settings(const ConfigPath& config, const SettingChanges& changes);
+// Sets `key` to `value` in the file, as store_settings does.
 Result<void> store_setting(const ConfigPath& config, std::string_view key, std::string_view value);
 
 }  // namespace sentrik::host
