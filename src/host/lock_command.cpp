@@ -113,23 +113,6 @@ Result<LockPassword> own_password(const ConfigPath& config, const LoadedSettings
   return LockPassword(std::move(*password));
 }
 
-// The settings' label; else the name of the account whose password opens
-// the lock, when that is not the user's own; else the login name.
-Result<std::string> owner_for(const ConfigPath& config, const SettingsValues& values,
-                              const std::optional<std::string>& account_user) {
-  if (!values.owner) {
-    if (!account_user) return default_owner_label();
-    const Result<std::string> label = owner_label(*account_user);
-    return label ? *label : std::string();
-  }
-  Result<std::string> owner = owner_label(*values.owner);
-  if (!owner) {
-    return failure("the settings file " + config.path + ": " + owner.why() +
-                   "; change it with: " + sentrik_command(config, "--set-owner LABEL"));
-  }
-  return owner;
-}
-
 }  // namespace
 
 int lock_terminal(const ConfigPath& config, const Options& options, const std::function<void()>& locked) {

@@ -79,4 +79,19 @@ std::string default_owner_label() {
   return label ? *label : "";
 }
 
+Result<std::string> owner_for(const ConfigPath& config, const SettingsValues& values,
+                              const std::optional<std::string>& account_user) {
+  if (!values.owner) {
+    if (!account_user) return default_owner_label();
+    const Result<std::string> label = owner_label(*account_user);
+    return label ? *label : std::string();
+  }
+  Result<std::string> owner = owner_label(*values.owner);
+  if (!owner) {
+    return failure("the settings file " + config.path + ": " + owner.why() +
+                   "; change it with: " + sentrik_command(config, "--set-owner LABEL"));
+  }
+  return owner;
+}
+
 }  // namespace sentrik::host

@@ -29,10 +29,7 @@ Result<std::string> owner_for_copy(const ConfigPath& config, const Options& opti
   if (options.owner_given) return owner_label(options.owner);
   const Result<LoadedSettings> settings = load_settings(config);
   if (!settings) return failure(settings.why());
-  if (!settings->found || !settings->values.owner) return default_owner_label();
-  Result<std::string> label = owner_label(*settings->values.owner);
-  if (!label) return failure("the settings file " + config.path + ": " + label.why());
-  return label;
+  return owner_for(config, settings->values, std::nullopt);
 }
 
 // Whether `path` may be written over: missing, or a copy of ours.
