@@ -26,10 +26,9 @@ WRONG='ZQ&%^~'
 
 cleanup() {
   "${T[@]}" kill-server 2>/dev/null || true
-  tmux -L "$SOCKET-inner" kill-server 2>/dev/null || true
   # tmux leaves the socket file of a server it killed.
   local sockets=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
-  rm -f "$sockets/$SOCKET" "$sockets/$SOCKET-inner"
+  rm -f "$sockets/$SOCKET"
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -248,18 +247,6 @@ expect_no_secret() {
   done
   [[ "$text" != *[QZ%\&~^]* ]] || fail "a character of a typed password was written to the terminal"
   [[ -s "$WORK/all-screens" ]] || fail "no screen was kept to search"
-}
-
-lock_pid() {  # of the one sentrik that runs with this test's settings file
-  local cmdline
-  for cmdline in /proc/[0-9]*/cmdline; do
-    if [[ $(tr '\0' '\n' 2>/dev/null < "$cmdline" | head -3 | tr '\n' ' ') == "$SENTRIK --config $CONF " ]]; then
-      cmdline=${cmdline#/proc/}
-      echo "${cmdline%/cmdline}"
-      return
-    fi
-  done
-  echo none
 }
 
 cpu_ticks() {  # user and system time of the program, in clock ticks

@@ -8,8 +8,6 @@
 //   SENTRIK_TEST_FAULT_ARMED  a file; the fault waits until it exists
 //   SENTRIK_TEST_FAULT_ERRNO  the error number the failed call sets (EIO
 //                             when unset; malloc sets ENOMEM)
-//   SENTRIK_TEST_FAULT_SKIP   calls let through once armed before the one
-//                             that fails (0 when unset)
 //   SENTRIK_TEST_FAULT_COUNT  calls that fail, one after another (1 when
 //                             unset)
 //   SENTRIK_TEST_FAULT_MIN_BYTES  with malloc or mmap: only allocations of
@@ -36,7 +34,6 @@ struct Fault {
   Call call = Call::kNone;
   const char* armed = nullptr;
   int error = EIO;
-  long skip = 0;
   long count = 1;
   size_t min_bytes = 0;
 };
@@ -54,7 +51,6 @@ __attribute__((constructor)) void configure() {
   if (strcmp(call, "mmap") == 0) f.call = Call::kMmap;
   f.armed = getenv("SENTRIK_TEST_FAULT_ARMED");
   if (const char* error = getenv("SENTRIK_TEST_FAULT_ERRNO")) f.error = atoi(error);
-  if (const char* skip = getenv("SENTRIK_TEST_FAULT_SKIP")) f.skip = atol(skip);
   if (const char* count = getenv("SENTRIK_TEST_FAULT_COUNT")) f.count = atol(count);
   if (const char* bytes = getenv("SENTRIK_TEST_FAULT_MIN_BYTES")) f.min_bytes = strtoul(bytes, nullptr, 10);
   if (f.call == Call::kMalloc || f.call == Call::kMmap) f.error = ENOMEM;
@@ -73,7 +69,7 @@ bool fails(Call call) {
     armed = true;
   }
   const long n = seen_since_armed.fetch_add(1);
-  return n >= f.skip && n < f.skip + f.count;
+  return n < f.count;
 }
 
 }  // namespace

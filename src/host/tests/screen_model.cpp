@@ -62,7 +62,6 @@ ScreenModel::~ScreenModel() { vterm_free(vterm_); }
 int ScreenModel::on_property(int property, void* value, void* self) {
   auto* model = static_cast<ScreenModel*>(self);
   const VTermValue* v = static_cast<const VTermValue*>(value);
-  if (property == VTERM_PROP_CURSORVISIBLE) model->cursor_visible_ = v->boolean;
   if (property == VTERM_PROP_ALTSCREEN) model->alternate_ = v->boolean;
   return 1;
 }

@@ -24,7 +24,6 @@ class ScreenModel {
   std::string text() const;
   int cursor_row() const;
   int cursor_column() const;
-  bool cursor_visible() const { return cursor_visible_; }
   bool alternate() const { return alternate_; }
   // The lines scrolled off the top of the normal screen, oldest first.
   const std::vector<std::string>& scrollback() const { return scrollback_; }
@@ -40,7 +39,6 @@ class ScreenModel {
   VTerm* vterm_;
   int rows_;
   int columns_;
-  bool cursor_visible_ = true;
   bool alternate_ = false;
   std::vector<std::string> scrollback_;
 };

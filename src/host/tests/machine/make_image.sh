@@ -12,7 +12,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
 
-packages=(qemu-system-x86 linux-image-amd64 busybox-static)
 missing() {
   command -v qemu-system-x86_64 >/dev/null || echo qemu-system-x86
   compgen -G '/boot/vmlinuz-*' >/dev/null || echo linux-image-amd64
