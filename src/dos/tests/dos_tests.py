@@ -100,9 +100,9 @@ def check_handed_back(run, config):
 
 
 class Copies:
-    def __init__(self, args):
+    def __init__(self, args, work):
         self.args = args
-        self.work = tempfile.mkdtemp(prefix='sentrik-dos-tests-')
+        self.work = work
 
     def configured(self, password=PASSWORD, owner=OWNER):
         path = os.path.join(self.work, 'LOCK.COM')
@@ -353,7 +353,8 @@ def main():
     parser.add_argument('config', choices=CONFIGS)
     args = parser.parse_args()
     try:
-        said = CASES[args.case](Copies(args), args.config)
+        with tempfile.TemporaryDirectory(prefix='sentrik-dos-tests-') as work:
+            said = CASES[args.case](Copies(args, work), args.config)
     except Failure as failure:
         print('FAIL %s on %s: %s' % (args.case, args.config, failure))
         return 1
