@@ -30,8 +30,8 @@ HmacKey hmac_key(const uint8_t* key, size_t key_length) {
   return k;
 }
 
-// HMAC of a message shorter than one block.
-void hmac_short(const HmacKey& key, const uint8_t* message, size_t length, uint8_t* mac) {
+// HMAC of a message under a key already hashed.
+void hmac(const HmacKey& key, const uint8_t* message, size_t length, uint8_t* mac) {
   Sha256State state = key.inner;
   sha256_finish(state, message, length, static_cast<uint32_t>(kSha256Block + length));
   uint8_t inner[kSha256Size];
@@ -47,18 +47,9 @@ void hmac_short(const HmacKey& key, const uint8_t* message, size_t length, uint8
 
 void hmac_sha256(const uint8_t* key, size_t key_length, const uint8_t* message,
                  size_t message_length, uint8_t* mac) {
-  const HmacKey k = hmac_key(key, key_length);
-  Sha256State state = k.inner;
-  size_t done = 0;
-  for (; message_length - done >= kSha256Block; done += kSha256Block)
-    sha256_compress(state, message + done);
-  sha256_finish(state, message + done, message_length - done,
-                static_cast<uint32_t>(kSha256Block + message_length));
-  uint8_t inner[kSha256Size];
-  sha256_digest(state, inner);
-  state = k.outer;
-  sha256_finish(state, inner, kSha256Size, kSha256Block + kSha256Size);
-  sha256_digest(state, mac);
+  HmacKey k = hmac_key(key, key_length);
+  hmac(k, message, message_length, mac);
+  wipe(&k, sizeof k);
 }
 
 void pbkdf2_sha256(const uint8_t* password, size_t password_length, const uint8_t* salt,
@@ -73,10 +64,10 @@ void pbkdf2_sha256(const uint8_t* password, size_t password_length, const uint8_
     first[salt_length + 1] = static_cast<uint8_t>(number >> 16);
     first[salt_length + 2] = static_cast<uint8_t>(number >> 8);
     first[salt_length + 3] = static_cast<uint8_t>(number);
-    hmac_short(key, first, salt_length + 4, u);
+    hmac(key, first, salt_length + 4, u);
     for (size_t i = 0; i < kSha256Size; ++i) t[i] = u[i];
     for (uint32_t round = 1; round < iterations; ++round) {
-      hmac_short(key, u, kSha256Size, u);
+      hmac(key, u, kSha256Size, u);
       for (size_t i = 0; i < kSha256Size; ++i) t[i] ^= u[i];
     }
     const size_t take = out_length < kSha256Size ? out_length : kSha256Size;

@@ -66,11 +66,13 @@ void sha256_digest(const Sha256State& state, uint8_t* digest) {
   for (int i = 0; i < 8; ++i) store_be32(digest + 4 * i, state.h[i]);
 }
 
-void sha256_finish(Sha256State& state, const uint8_t* tail, size_t tail_length,
+void sha256_finish(Sha256State& state, const uint8_t* rest, size_t rest_length,
                    uint32_t total_length) {
+  for (; rest_length >= kSha256Block; rest += kSha256Block, rest_length -= kSha256Block)
+    sha256_compress(state, rest);
   uint8_t block[kSha256Block];
   size_t n = 0;
-  for (; n < tail_length; ++n) block[n] = tail[n];
+  for (; n < rest_length; ++n) block[n] = rest[n];
   block[n++] = 0x80;
   if (n > kSha256Block - 8) {
     while (n < kSha256Block) block[n++] = 0;
@@ -85,9 +87,7 @@ void sha256_finish(Sha256State& state, const uint8_t* tail, size_t tail_length,
 
 void sha256(const uint8_t* data, size_t length, uint8_t* digest) {
   Sha256State state = sha256_start();
-  size_t done = 0;
-  for (; length - done >= kSha256Block; done += kSha256Block) sha256_compress(state, data + done);
-  sha256_finish(state, data + done, length - done, static_cast<uint32_t>(length));
+  sha256_finish(state, data, length, static_cast<uint32_t>(length));
   sha256_digest(state, digest);
 }
 

@@ -24,9 +24,9 @@ void sha256_digest(const Sha256State& state, uint8_t* digest);
 // The hash of a whole message.
 void sha256(const uint8_t* data, size_t length, uint8_t* digest);
 
-// The last, partial block of a message of `total_length` bytes (under
-// 512 MiB), with its padding and length: one or two blocks.
-void sha256_finish(Sha256State& state, const uint8_t* tail, size_t tail_length,
+// The rest of a message of `total_length` bytes (under 512 MiB): its whole
+// blocks, then the last, partial one with the padding and length.
+void sha256_finish(Sha256State& state, const uint8_t* rest, size_t rest_length,
                    uint32_t total_length);
 
 }  // namespace sentrik::crypto
