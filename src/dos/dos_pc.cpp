@@ -126,7 +126,6 @@ void DosPc::take_over() {
     // again at the end.
     if (display_.adapter == Adapter::kVga) {
       bios::video({0x1009, 0, 0, bios::offset_of(palette_at_start_)});
-      palette_saved_ = true;
     }
     set_palette(kStandardPalette);
   }
@@ -136,7 +135,9 @@ void DosPc::take_over() {
 
 void DosPc::hand_back() {
   give_back_timer_interrupt();
-  if (has_programmable_palette(display_)) set_palette(palette_saved_ ? palette_at_start_ : kStandardPalette);
+  if (has_programmable_palette(display_)) {
+    set_palette(display_.adapter == Adapter::kVga ? palette_at_start_ : kStandardPalette);
+  }
   bios::video({0x0100, 0, cursor_shape_at_start_, 0});
 }
 

@@ -44,7 +44,6 @@ class DosPc final : public Pc {
   bool retrace_wait_;
   uint16_t cursor_shape_at_start_ = 0;
   uint16_t visible_shape_ = 0;
-  bool palette_saved_ = false;
   uint8_t palette_at_start_[kPaletteBytes] = {};
 };
 
