@@ -81,13 +81,6 @@ is_386:
 	subw %di, %cx
 	xorb %al, %al
 	rep stosb
-	xorl %eax, %eax
-	movl %eax, %ebx
-	movl %eax, %ecx
-	movl %eax, %edx
-	movl %eax, %esi
-	movl %eax, %edi
-	movl %eax, %ebp
 	movl $_stack_top, %esp
 	calll dos_main
 	movb $0x4c, %ah
