@@ -16,23 +16,21 @@ constexpr uint16_t kEnvironmentSize = 32768;  // DOS's own limit
 EnvironmentValue environment_value(const char* name) {
   const uint16_t segment = bios::far_load16(bios::code_segment(), kPspEnvironment);
   if (segment == 0) return {false, 0};
-  enum class State { kMatching, kValueNext, kSkipping } state = State::kMatching;
+  bool matching = true;  // this string's start is the name so far
   uint16_t matched = 0;
   for (uint16_t at = 0; at < kEnvironmentSize; ++at) {
     const char c = static_cast<char>(bios::far_load8(segment, at));
-    if (state == State::kValueNext) return {true, c};
     if (c == 0) {
-      if (state == State::kMatching && matched == 0) break;  // an empty string ends them
-      state = State::kMatching;
+      if (matching && matched == 0) break;  // an empty string ends them
+      matching = true;
       matched = 0;
-    } else if (state == State::kMatching) {
+    } else if (matching) {
       if (name[matched] == 0 && c == '=') {
-        state = State::kValueNext;
-      } else if (name[matched] == c) {
-        ++matched;
-      } else {
-        state = State::kSkipping;
+        if (at + 1 == kEnvironmentSize) break;
+        return {true, static_cast<char>(bios::far_load8(segment, at + 1))};
       }
+      matching = name[matched] == c;
+      ++matched;
     }
   }
   return {false, 0};
