@@ -1,6 +1,7 @@
 // BENCH.COM: what one alarm cycle's screen output and one password check
 // cost on this PC, timed by the BIOS time of day over many repetitions.
 // Not a test: bench/dos/dos_bench.py runs it in DOSBox.
+#include "console/pc_codes.h"
 #include "console/text_console.h"
 #include "dos/bios.h"
 #include "dos/dos_pc.h"
@@ -14,11 +15,13 @@ namespace {
 constexpr int kCycles = 100;
 constexpr int kChecks = 10;
 constexpr uint32_t kTicksIn1000Seconds = 18207;  // 1 193 182 / 65536 a second
+constexpr uint16_t kTimeOfDayLow = 0x6C;  // the BIOS's tick count, in its data area
+constexpr uint16_t kTimeOfDayHigh = 0x6E;
 
 uint32_t bios_ticks() {
   bios::interrupts_off();
-  const uint32_t low = bios::far_load16(0x40, 0x6C);
-  const uint32_t high = bios::far_load16(0x40, 0x6E);
+  const uint32_t low = bios::far_load16(bios::kBiosDataSegment, kTimeOfDayLow);
+  const uint32_t high = bios::far_load16(bios::kBiosDataSegment, kTimeOfDayHigh);
   bios::interrupts_on();
   return high << 16 | low;
 }
@@ -28,7 +31,7 @@ uint32_t bios_ticks() {
 void alarm_cycle_screen(TextConsole& console) {
   static constexpr Text first = literal("INTRUDER!  HELP!  INTRUDER!  HELP!  LEAVE!  LEAVE!  LEAVE!  HELP!");
   static constexpr Text second = literal("SOMEONE CALL 911!  THIS IS AN EMERGENCY.  LEAVE!  YOU ARE UNWANTED!");
-  console.set_foreground(7);
+  console.set_foreground(colours::kReadable);
   console.write_line(first);
   console.blank_line();
   console.write_line(second);
