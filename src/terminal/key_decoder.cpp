@@ -7,20 +7,18 @@ namespace sentrik::terminal {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kBel = 0x07;
-constexpr uint8_t kDel = 0x7F;
 
 constexpr bool is_parameter(uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 constexpr bool is_intermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 
 // What no sequence holds: the C0 controls, DEL and the bytes above 127.
-constexpr bool breaks_sequence(uint8_t byte) { return byte < 0x20 || byte >= kDel; }
+constexpr bool breaks_sequence(uint8_t byte) { return byte < 0x20 || byte >= chars::kDelete; }
 
 }  // namespace
 
 std::optional<KeyCode> KeyDecoder::feed(uint8_t byte) {
-  if (byte == kEsc) {
+  if (byte == chars::kEsc) {
     // ESC ESC is Alt with Esc, or with a key that sends a sequence. ESC
     // anywhere else begins a sequence, dropping one left unfinished.
     const bool alt = state_ == State::kEscape && !alt_;
