@@ -11,13 +11,6 @@ constexpr char kComma = ',';
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-bool same(Text a, Text b) {
-  if (a.length != b.length) return false;
-  for (size_t i = 0; i < a.length; ++i)
-    if (a.chars[i] != b.chars[i]) return false;
-  return true;
-}
-
 bool holds(Text text, char c) {
   for (size_t i = 0; i < text.length; ++i)
     if (text.chars[i] == c) return true;
@@ -46,7 +39,8 @@ Typing how_to_type(Text password) {
   for (size_t i = 0; i < password.length; ++i)
     if (!chars::printable(static_cast<uint8_t>(password.chars[i]))) return Typing::kUntypableCharacter;
   if (password.length > EntryLine::kMaxEntry) return Typing::kTooLong;
-  if (same(entry_field(password), password)) return Typing::kAsItIs;
+  // The field is a piece of the password: the whole of it when as long.
+  if (entry_field(password).length == password.length) return Typing::kAsItIs;
   if (password.chars[0] == kQuote) return Typing::kLeadingQuote;
   if (holds(password, kQuote)) return Typing::kQuoteInQuotes;
   if (password.length + 1 > EntryLine::kMaxEntry) return Typing::kTooLongInQuotes;
