@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace sentrik::terminal {
@@ -105,7 +104,7 @@ void TerminalPc::read_keys() {
       break;
     }
     if (got < 0) {
-      outside_.events.fault(*this, std::string("could not read the terminal: ") + std::strerror(errno));
+      outside_.events.fault(*this, system_failure("could not read the terminal").why);
       break;
     }
     for (ssize_t i = 0; i < got; ++i) queue(decoder_.feed(type_ahead_.as_typed(bytes[i])));

@@ -150,8 +150,7 @@ void TerminalScreen::draw(uint8_t row, uint8_t column, Cell cell) {
 
 void TerminalScreen::place_cursor(uint8_t row, uint8_t column) {
   cursor_row_ = row;
-  cursor_column_ = column;
-  if (screen_ != nullptr) wmove(stdscr, row, column);
+  cursor_column_ = column;  // where update() leaves the terminal's cursor
 }
 
 void TerminalScreen::show_cursor(bool visible) { cursor_wanted_ = visible; }

@@ -19,7 +19,6 @@ constexpr ModeName kModeNames[] = {{"auto", SoundMode::kAuto},
                                    {"bell", SoundMode::kBell},
                                    {"off", SoundMode::kOff}};
 
-using Output = std::unique_ptr<SpeakerOutput>;
 
 Sound bell() { return Sound{std::make_unique<SilentOutput>(), true}; }
 
