@@ -171,14 +171,14 @@ void SimulatedPc::pass_tick_on() {
 void SimulatedPc::wait() {
   spend();
   if (held_) fault("waits with ticks held");
-  woken_ = false;
   // A key already waiting has come; only one still to come can wake. Keys
   // are in time order, and only the tick handler runs meanwhile, which
-  // types none.
+  // types none. A wake since the last return, this call's own cost
+  // included, ends the wait at once.
   const auto to_come = std::upper_bound(keys_.begin(), keys_.end(), now_,
                                         [](uint64_t t, const ScriptedKey& k) { return t < k.time; });
   const bool key_to_come = to_come != keys_.end();
-  for (;;) {
+  while (!woken_) {
     if (!key_to_come && !speaker_on_)
       throw std::logic_error("the core waits, and no key and no tone is to come");
     if (key_to_come && to_come->time <= next_tick_) {
@@ -186,8 +186,8 @@ void SimulatedPc::wait() {
       break;
     }
     advance_to(next_tick_);
-    if (woken_) break;
   }
+  woken_ = false;
   ++waits_returned_;
 }
 

@@ -131,5 +131,19 @@ TEST_F(SpeakerToneTest, WaitsWakeOnlyWhenAToneEnds) {
   EXPECT_EQ(pc.waits_returned(), 2u + SpeakerTone::kMaxWaiting + 1u);
 }
 
+// The waiting contract on the simulated PC itself: a wake made since the last
+// return ends the wait, even one made by a tick during the wait call's own
+// cost, with no key and no tone to come.
+TEST(SimulatedPcWait, AWakeDuringTheCallsOwnCostEndsTheWait) {
+  sim::SimulatedPc pc;
+  pc.take_over();
+  pc.set_timer_divisor(kSystemTimerDivisor);
+  pc.set_tick_handler([](void* context) { static_cast<sim::SimulatedPc*>(context)->wake(); }, &pc);
+  pc.set_cost_per_call(kSystemTimerDivisor);  // each call outlasts a tick
+  EXPECT_NO_THROW(pc.wait());
+  EXPECT_EQ(pc.waits_returned(), 1u);
+  EXPECT_EQ(pc.log_of(Event::kWake).size(), 1u);
+}
+
 }  // namespace
 }  // namespace sentrik
