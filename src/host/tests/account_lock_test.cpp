@@ -103,7 +103,7 @@ TEST_F(AccountLockTest, EntriesCheckAsTheFieldRuleSaysAndEachWrongOneBeeps) {
     // a fresh entry.
     const auto tones = session.tones();
     ASSERT_EQ(tones.size(), c.entries.size());
-    for (const auto& tone : tones) EXPECT_NEAR(double(tone.length), double(testing::beep_samples()), 1.0);
+    for (const auto& tone : tones) EXPECT_NEAR(double(tone.length), double(testing::kBeepSamples), 1.0);
     const std::string output = session.output();
     if (c.summary == nullptr) {
       EXPECT_EQ(output.find("wrong password"), std::string::npos) << output;
@@ -131,7 +131,7 @@ void expect_the_alarm(LockSession& session) {
   ASSERT_EQ(session.end(), kExitAlarm) << session.output();
   const auto tones = session.tones();
   ASSERT_EQ(tones.size(), 5u);
-  EXPECT_NEAR(double(tones[4].length), double(testing::alarm_samples()), 1.0);
+  EXPECT_NEAR(double(tones[4].length), double(testing::kAlarmSamples), 1.0);
   EXPECT_EQ(session.output().find("wrong password"), std::string::npos) << "a summary after the alarm";
 }
 

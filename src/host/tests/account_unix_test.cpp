@@ -85,7 +85,7 @@ TEST_F(AccountUnixTest, RightAndWrongPasswordsAsRootAndAsTheAccount) {
       LockSession session = lock(as);
       session.type_at_once(std::string(kWrong) + "\r" + kTyped + "\r");
       ASSERT_EQ(session.end(), kExitSuccess) << session.output();
-      EXPECT_NEAR(double(session.tone_samples()), 2.0 * testing::beep_samples(), 2.0);
+      EXPECT_NEAR(double(session.tone_samples()), 2.0 * testing::kBeepSamples, 2.0);
       EXPECT_NE(session.output().find("sentrik: 1 wrong password while locked, at "), std::string::npos)
           << session.output();
     }

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "lock/intruder_alarm.h"
 
 namespace sentrik::host::testing {
 
@@ -21,9 +20,6 @@ constexpr useconds_t kAfterEntryUs = 450'000;
 // The alarm takes 12.6 s; anything still locked long after has hung.
 constexpr std::chrono::seconds kMostARunTakes{25};
 }  // namespace
-
-size_t beep_samples() { return terminal::testing::samples_of_tones(1); }
-size_t alarm_samples() { return terminal::testing::samples_of_tones(1 + kAlarmCycles); }
 
 LockSession::LockSession(std::vector<std::string> command, const std::vector<std::string>& environment,
                          std::string recording)

@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "host/tests/program_run.h"
+#include "host/tests/lock_sounds.h"
 #include "terminal/sound/tests/wav_measure.h"
 
 namespace sentrik::host::testing {
-
-// The samples of one beep, and of the fifth wrong password's beep with the
-// alarm after it (one unbroken tone).
-size_t beep_samples();
-size_t alarm_samples();
 
 class LockSession {
  public:

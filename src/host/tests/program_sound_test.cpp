@@ -12,7 +12,7 @@
 #include <string>
 
 #include "host/exit_status.h"
-#include "lock/intruder_alarm.h"
+#include "host/tests/lock_sounds.h"
 #include "terminal/sound/monotonic_clock.h"
 #include "terminal/sound/tests/alsa_home.h"
 #include "host/tests/program_run.h"
@@ -26,12 +26,11 @@ using terminal::testing::AlsaHome;
 using terminal::testing::find_tones;
 using terminal::testing::Recording;
 using terminal::testing::Tone;
+using testing::kAlarmSamples;
+using testing::kBeepSamples;
 using testing::ProgramRun;
 
 constexpr const char* kPassword = "right one";
-constexpr size_t kBeepSamples = terminal::testing::samples_of_tones(1);  // 0.2472 s
-// The fifth wrong password's beep and the alarm's, back to back: 12.6054 s.
-constexpr size_t kAlarmSamples = terminal::testing::samples_of_tones(1 + kAlarmCycles);
 
 class ProgramSoundTest : public ::testing::Test {
  protected:

@@ -18,7 +18,7 @@
 #include "host/tests/machine/guest.h"
 #include "console/pc.h"
 #include "console/speaker_tone.h"
-#include "lock/intruder_alarm.h"
+#include "host/tests/lock_sounds.h"
 #include "terminal/sound/tests/wav_measure.h"
 
 namespace sentrik::host::testing {
@@ -42,8 +42,6 @@ constexpr uint8_t kHidden = 0x00;
 constexpr const char* kSysRqFound = "1";      // as the guest's /init sets it
 constexpr const char* kLogLevelFound = "4";   // the kernel's own with "quiet"
 constexpr const char* kLogLevelLocked = "1";
-constexpr size_t kBeepSamples = terminal::testing::samples_of_tones(1);
-constexpr size_t kAlarmSamples = terminal::testing::samples_of_tones(1 + kAlarmCycles);
 // KIOCSOUND takes the tone's divisor, but the kernel passes it on to the
 // speaker as whole hertz and back: 1492 becomes 799 Hz, then 1493, so the
 // speaker sounds 1 193 182 / 1493 = 799.18 Hz, not 799.7.
