@@ -4,12 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-
 namespace sentrik::host::testing {
 
 namespace {
@@ -17,8 +11,6 @@ constexpr int kStartQuietMs = 300;  // the notice drawn, the prompt waiting
 // The verdict given, its beep heard to the end (0.25 s; tones typed faster
 // run together), the notice drawn again.
 constexpr useconds_t kAfterEntryUs = 450'000;
-// The alarm takes 12.6 s; anything still locked long after has hung.
-constexpr std::chrono::seconds kMostARunTakes{25};
 }  // namespace
 
 LockSession::LockSession(std::vector<std::string> command, const std::vector<std::string>& environment,
@@ -37,23 +29,8 @@ void LockSession::type_at_once(const std::string& keys) {
 }
 
 int LockSession::end() {
-  // A lock that never ends fails the test instead of hanging it.
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
-  std::thread watchdog([&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (!ended.wait_for(lock, kMostARunTakes, [&] { return done; })) run_->send_signal(SIGKILL);
-  });
   int64_t ended_ns = 0;
-  const int status = run_->wait_for_exit(ended_ns);
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-  }
-  ended.notify_one();
-  watchdog.join();
-  return status;
+  return run_->wait_for_exit(ended_ns);
 }
 
 std::vector<terminal::testing::Tone> LockSession::tones() const {

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,10 +142,24 @@ void ProgramRun::hang_up() {
   pty_ = -1;
 }
 
-int ProgramRun::wait_for_exit(int64_t& ended_ns) {
+int ProgramRun::wait_for_exit(int64_t& ended_ns, std::chrono::seconds most) {
+  // A program that never ends fails the test instead of hanging it.
+  std::mutex mutex;
+  std::condition_variable ended_or_late;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!ended_or_late.wait_for(lock, most, [&] { return done; })) kill(child_, SIGKILL);
+  });
   int status = 0;
   const pid_t ended = waitpid(child_, &status, 0);
   ended_ns = monotonic_ns();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  ended_or_late.notify_one();
+  watchdog.join();
   if (ended != child_) return -1;
   child_ = -1;
   if (reader_.joinable()) reader_.join();

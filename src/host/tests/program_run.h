@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <cstdint>
@@ -29,8 +30,11 @@ class ProgramRun {
   // Returns once the program has written nothing for `quiet_ms`.
   void settle(int quiet_ms);
   // The exit status (128 + signal for a signal) once the program has ended;
-  // `ended_ns` is the clock time at which its end was seen.
-  int wait_for_exit(int64_t& ended_ns);
+  // `ended_ns` is the clock time at which its end was seen. A program still
+  // running after `most` has hung: it is killed (128 + SIGKILL).
+  int wait_for_exit(int64_t& ended_ns, std::chrono::seconds most = kMostARunTakes);
+  // The alarm takes 12.6 s; a run still going long after that has hung.
+  static constexpr std::chrono::seconds kMostARunTakes{25};
   // Every byte the program has written so far.
   std::string output();
 
