@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include "lock/tests/notice_rows.h"
+
 namespace sentrik::host::testing {
 
 namespace {
@@ -100,9 +102,10 @@ int ScreenModel::cursor_column() const {
 }
 
 bool ScreenModel::shows_prompt(std::string_view owner) const {
-  return alternate_ && row(0) == "Sentrik v2.8" &&
-         row(4) == "Welcome To  {" + std::string(owner) + "}  Computer" && row(12) == "(P)" &&
-         cursor_row() == 13 && cursor_column() == 2;
+  const std::vector<std::string> notice = sentrik::testing::notice_rows(std::string(owner));
+  // row() leaves out trailing blanks; the notice's first row ends in one.
+  const auto shows = [&](int r) { return row(r) == notice[r].substr(0, notice[r].find_last_not_of(' ') + 1); };
+  return alternate_ && shows(0) && shows(4) && shows(12) && cursor_row() == 13 && cursor_column() == 2;
 }
 
 }  // namespace sentrik::host::testing

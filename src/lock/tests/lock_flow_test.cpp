@@ -2,28 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "lock/tests/lock_run.h"
+#include "lock/tests/notice_rows.h"
 
 namespace sentrik::testing {
 namespace {
 
 using sim::Event;
-
-// The notice screen as every test of it expects it, with OWNER for the label.
-std::vector<std::string> notice_rows(const std::string& owner) {
-  std::ifstream fixture(SENTRIK_NOTICE_FIXTURE);
-  std::vector<std::string> rows;
-  for (std::string row; std::getline(fixture, row);) {
-    if (const size_t at = row.find("OWNER"); at != std::string::npos) row.replace(at, 5, owner);
-    rows.push_back(row);
-  }
-  EXPECT_EQ(rows.size(), 13u) << SENTRIK_NOTICE_FIXTURE;
-  return rows;
-}
 
 const std::vector<std::string> kNotice = notice_rows("Ada");
 

@@ -19,6 +19,7 @@
 #include "console/pc.h"
 #include "console/speaker_tone.h"
 #include "host/tests/lock_sounds.h"
+#include "lock/tests/notice_rows.h"
 #include "terminal/sound/tests/wav_measure.h"
 
 namespace sentrik::host::testing {
@@ -60,23 +61,13 @@ const std::string kStartLock =
 const std::string kSentrikProcesses =
     "for s in /proc/[0-9]*/stat; do set -- $(cat $s 2>/dev/null); [ \"$2\" = '(sentrik)' ] && echo $1 $4; done; true";
 
-std::vector<std::string> notice_rows() {
-  std::ifstream fixture(SENTRIK_NOTICE_FIXTURE);
-  std::vector<std::string> rows;
-  for (std::string row; std::getline(fixture, row);) {
-    if (const size_t at = row.find("OWNER"); at != std::string::npos) row.replace(at, 5, kOwner);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 std::string padded(const std::string& text, int columns) { return text + std::string(columns - text.size(), ' '); }
 
 // The notice screen with `typed` characters in the entry: every row, every
 // attribute and the cursor; "" when the screen is that, else the first
 // difference.
 std::string differs_from_notice(const ConsoleScreen& screen, size_t typed) {
-  static const std::vector<std::string> notice = notice_rows();
+  static const std::vector<std::string> notice = sentrik::testing::notice_rows(kOwner);
   if (notice.size() != kPromptRow) return "the notice fixture has " + std::to_string(notice.size()) + " rows";
   if (screen.rows != 25 || screen.columns != 80) {
     return "a screen of " + std::to_string(screen.columns) + " x " + std::to_string(screen.rows);
