@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_run import SNAP, BIOS_TICKS_PER_S, run_dos  # noqa: E402
+from dosbox_run import DELAY, SNAP, BIOS_TICKS_PER_S, run_dos  # noqa: E402
 from key_table import KEYS, read_cases  # noqa: E402
 
 PASSWORD = 'QZ%&~^QZ'  # characters that no screen text of the lock holds
@@ -150,19 +150,20 @@ def case_display_given_back(copies, config):
     another colour 1 and border) is the same after the lock; a hidden cursor
     is shown at the prompt and hidden again after."""
     said = []
-    for setup, visible_at_prompt in (('BP', 0x000D), ('H', None)):
-        run = copies.run(copies.configured(), [SNAP] + typed(PASSWORD) + [ENTER], config, setup=setup)
+    image = copies.configured()
+    vga = CONFIGS[config]['machine'] == 'vgaonly'
+    for setup in ('BP', 'H'):
+        run = copies.run(image, [SNAP] + typed(PASSWORD) + [ENTER], config, setup=setup)
         check(run.errorlevel == 0, 'ERRORLEVEL %d with SETUP %s' % (run.errorlevel, setup))
         check(len(run.snaps) == 1, 'with SETUP %s no prompt with a visible cursor was seen' % setup)
         check_handed_back(run, config)
         if setup == 'BP':
             check(run.shape_before == 0x000D, 'SETUP did not set the cursor: %04x' % run.shape_before)
-            if CONFIGS[config]['machine'] == 'vgaonly':
+            if vga:
                 check(run.palette_before[1] == 0x2A and run.palette_before[16] == 0x01,
                       'SETUP did not set the palette')
         else:
             check(run.shape_after & 0x2000, 'the hidden cursor is shown after the lock')
-        vga = CONFIGS[config]['machine'] == 'vgaonly'
         said.append('cursor %04x%s as found' % (run.shape_after, ' and palette' if vga else ''))
     return '; '.join(said)
 
@@ -254,7 +255,7 @@ def pitch(rate, samples):
 def case_alarm_recorded(copies, config):
     """The speaker as heard, recorded by DOSBox: four beeps, then one tone of
     the fifth and the alarm's 50 beeps, 12.6 s at 799.7 Hz without a gap."""
-    keys = [0xFFFE, 2000]  # KEYFEED waits 2 s: the recorder starts first
+    keys = [DELAY, 2000]  # KEYFEED waits 2 s: the recorder starts first
     for _ in range(5):
         keys += typed('wrong') + [ENTER]
     run = copies.run(copies.configured(), keys, config, record=True)
