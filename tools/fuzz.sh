@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [BUILD_DIR]}
 build=${2:-build-fuzz}
-targets=(key_sequences field_rule key_decoder settings_text)
+# A target for each seed corpus (fuzz/corpus/TARGET, fuzz/TARGET_fuzz.cpp).
+targets=()
+for corpus in fuzz/corpus/*/; do targets+=("$(basename "$corpus")"); done
 # An input that runs longer than this is a finding (a hang), not a wait: the
 # slowest take milliseconds.
 input_seconds=10
