@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 
 #include "host/exit_status.h"
@@ -19,14 +18,6 @@ namespace {
 // Long enough that an Esc is a key of its own, not the start of a sequence.
 constexpr useconds_t kPastEscapeDelay = 200'000;
 constexpr int kHolds = -1;
-
-char state_of(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t state = line.rfind(')') + 2;
-  return state < line.size() ? line[state] : '?';
-}
 
 void cursor_moves_to(ProgramRun& run, int column) {
   EXPECT_TRUE(eventually([&] { return ScreenModel(run.output()).cursor_column() == column; }))

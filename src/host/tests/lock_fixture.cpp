@@ -98,12 +98,18 @@ std::vector<pid_t> children_of(pid_t parent) {
   return children;
 }
 
-bool running(pid_t pid) {
+char state_of(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(stat, line)) return false;
+  if (!std::getline(stat, line)) return '?';
+  // pid (name) state ...: the name may hold blanks and parentheses.
   const size_t state = line.rfind(')') + 2;
-  return state < line.size() && line[state] != 'Z' && line[state] != 'X';
+  return state < line.size() ? line[state] : '?';
+}
+
+bool running(pid_t pid) {
+  const char state = state_of(pid);
+  return state != '?' && state != 'Z' && state != 'X';
 }
 
 bool prompt_shown(ProgramRun& run, size_t from, int timeout_ms) {

@@ -45,6 +45,8 @@ bool eventually(const std::function<bool()>& condition, int timeout_ms = 20000);
 std::vector<pid_t> processes();
 // The processes whose parent is `parent`.
 std::vector<pid_t> children_of(pid_t parent);
+// The state letter of `pid` in /proc (R, S, T, Z...); '?' when there is none.
+char state_of(pid_t pid);
 // Whether `pid` runs (a zombie has ended).
 bool running(pid_t pid);
 

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 
 #include "host/exit_status.h"
 #include "host/tests/lock_fixture.h"
@@ -124,10 +123,7 @@ TEST_F(UntilMatchTest, TheParentIgnoresInterruptQuitAndStop) {
   for (int signal : {SIGINT, SIGQUIT, SIGTSTP}) ASSERT_EQ(kill(run->pid(), signal), 0);
   EXPECT_FALSE(run->exit_within(500).has_value());
   EXPECT_TRUE(running(lock));
-  std::ifstream stat("/proc/" + std::to_string(run->pid()) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  EXPECT_EQ(line[line.rfind(')') + 2], 'S') << "the parent is not asleep: " << line;
+  EXPECT_EQ(state_of(run->pid()), 'S') << "the parent is not asleep";
   enter(*run, kPassword);
   EXPECT_EQ(run->exit_within(20000), kExitSuccess);
 }
