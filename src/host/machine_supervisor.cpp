@@ -57,17 +57,11 @@ class ParentSignals {
   ParentSignals& operator=(const ParentSignals&) = delete;
 
   Result<void> take() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
     for (int number : kIgnored) {
-      if (Result<void> set = set_action(number, ignore); !set) return set;
+      if (Result<void> set = found_.set(number, disposition(SIG_IGN)); !set) return set;
     }
     // A SIGCHLD ignored by whatever started sentrik would reap the runs unseen.
-    struct sigaction by_default {};
-    by_default.sa_handler = SIG_DFL;
-    sigemptyset(&by_default.sa_mask);
-    if (Result<void> set = set_action(SIGCHLD, by_default); !set) return set;
+    if (Result<void> set = found_.set(SIGCHLD, disposition(SIG_DFL)); !set) return set;
 
     sigset_t waited;
     sigemptyset(&waited);
@@ -89,8 +83,7 @@ class ParentSignals {
   void give_back() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    for (auto it = found_.rbegin(); it != found_.rend(); ++it) sigaction(it->first, &it->second, nullptr);
-    found_.clear();
+    found_.restore();
     if (mask_taken_) sigprocmask(SIG_SETMASK, &found_mask_, nullptr);
     mask_taken_ = false;
   }
@@ -123,19 +116,10 @@ class ParentSignals {
   }
 
  private:
-  Result<void> set_action(int number, const struct sigaction& action) {
-    struct sigaction found {};
-    if (sigaction(number, &action, &found) != 0) {
-      return system_failure("could not set signal " + std::to_string(number));
-    }
-    found_.emplace_back(number, found);
-    return {};
-  }
-
   int fd_ = -1;
   sigset_t found_mask_{};
   bool mask_taken_ = false;
-  std::vector<std::pair<int, struct sigaction>> found_;
+  SignalDispositions found_;
 };
 
 // Never returns into the parent's code.

@@ -72,25 +72,15 @@ class EchoGuard {
     std::vector<int> dying = ending_signals();
     dying.push_back(SIGINT);
     dying.push_back(SIGQUIT);
-    for (int number : dying) take(number, restore_echo_and_die);
-    for (int number : kStopSignals) take(number, restore_echo_and_stop);
-    take(SIGCONT, hide_again);
+    // One that cannot be set is left as it was found: the entry is read all
+    // the same.
+    for (int number : dying) (void)found_.set(number, disposition(restore_echo_and_die));
+    for (int number : kStopSignals) (void)found_.set(number, disposition(restore_echo_and_stop));
+    (void)found_.set(SIGCONT, disposition(hide_again));
   }
-  ~EchoGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) sigaction(it->first, &it->second, nullptr);
-  }
-  EchoGuard(const EchoGuard&) = delete;
-  EchoGuard& operator=(const EchoGuard&) = delete;
 
  private:
-  void take(int number, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {};
-    if (sigaction(number, &action, &previous) == 0) saved_.emplace_back(number, previous);
-  }
-  std::vector<std::pair<int, struct sigaction>> saved_;
+  SignalDispositions found_;
 };
 
 // One line from standard input into `line`, without its newline. False at

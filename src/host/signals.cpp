@@ -57,42 +57,24 @@ Result<void> LockSignals::catch_them() {
   write_end_ = ends[1];
   signal_pipe_write = write_end_;
 
-  struct sigaction forward {};
-  forward.sa_handler = forward_signal;
-  forward.sa_flags = SA_RESTART;
-  sigemptyset(&forward.sa_mask);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
+  const struct sigaction forward = disposition(forward_signal, SA_RESTART);
   for (int number : ending_signals()) {
-    if (Result<void> caught = take(number, forward); !caught) return caught;
+    if (Result<void> caught = found_.set(number, forward); !caught) return caught;
   }
   for (int number : kTerminalSignals) {
-    if (Result<void> caught = take(number, forward); !caught) return caught;
+    if (Result<void> caught = found_.set(number, forward); !caught) return caught;
   }
   for (int number : kIgnored) {
-    if (Result<void> caught = take(number, ignore); !caught) return caught;
+    if (Result<void> caught = found_.set(number, disposition(SIG_IGN)); !caught) return caught;
   }
-  return {};
-}
-
-Result<void> LockSignals::take(int number, const struct sigaction& action) {
-  Saved saved{number, {}};
-  if (sigaction(number, &action, &saved.action) != 0) {
-    return system_failure("could not catch signal " + std::to_string(number));
-  }
-  saved_.push_back(saved);
   return {};
 }
 
 Result<void> LockSignals::give_back_on_faults(const terminal::TerminalScreen& screen) {
   screen_for_faults = &screen;
-  struct sigaction fault {};
-  fault.sa_handler = give_back_and_die;
-  fault.sa_flags = SA_RESETHAND | SA_NODEFER;
-  sigemptyset(&fault.sa_mask);
+  const struct sigaction fault = disposition(give_back_and_die, SA_RESETHAND | SA_NODEFER);
   for (int number : kFaults) {
-    if (Result<void> caught = take(number, fault); !caught) return caught;
+    if (Result<void> caught = found_.set(number, fault); !caught) return caught;
   }
   return {};
 }
@@ -106,7 +88,7 @@ std::vector<int> LockSignals::take() {
 }
 
 LockSignals::~LockSignals() {
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) sigaction(it->number, &it->action, nullptr);
+  found_.restore();  // before the pipe the handlers write to is closed
   if (read_end_ >= 0) close(read_end_);
   if (write_end_ >= 0) close(write_end_);
   signal_pipe_write = -1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/signal_dispositions.h"
 #include "terminal/result.h"
 #include "terminal/terminal_screen.h"
 
@@ -37,15 +38,9 @@ class LockSignals {
   Result<void> give_back_on_faults(const terminal::TerminalScreen& screen);
 
  private:
-  struct Saved {
-    int number;
-    struct sigaction action;
-  };
-  Result<void> take(int number, const struct sigaction& action);  // the one found is kept
-
   int read_end_ = -1;
   int write_end_ = -1;
-  std::vector<Saved> saved_;
+  SignalDispositions found_;
 };
 
 }  // namespace sentrik::host

@@ -19,26 +19,12 @@ Result<void> SupervisorSignals::take() {
   sigemptyset(&waited_);
   for (int number : ending_signals()) sigaddset(&waited_, number);
   sigaddset(&waited_, SIGCHLD);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
   for (int number : kIgnored) {
-    struct sigaction found {};
-    if (sigaction(number, &ignore, &found) != 0) {
-      return system_failure("could not ignore signal " + std::to_string(number));
-    }
-    found_actions_.emplace_back(number, found);
+    if (Result<void> set = found_.set(number, disposition(SIG_IGN)); !set) return set;
   }
   // A SIGCHLD ignored by whatever started the parent would reap the
   // children unseen.
-  struct sigaction by_default {};
-  by_default.sa_handler = SIG_DFL;
-  sigemptyset(&by_default.sa_mask);
-  struct sigaction found {};
-  if (sigaction(SIGCHLD, &by_default, &found) != 0) {
-    return system_failure("could not watch for the lock's end");
-  }
-  found_actions_.emplace_back(SIGCHLD, found);
+  if (Result<void> set = found_.set(SIGCHLD, disposition(SIG_DFL)); !set) return set;
   if (sigprocmask(SIG_BLOCK, &waited_, &found_mask_) != 0) {
     return system_failure("could not hold the signals back");
   }
@@ -51,7 +37,7 @@ void SupervisorSignals::unblock_in_child() const {
 }
 
 SupervisorSignals::~SupervisorSignals() {
-  for (const auto& [number, action] : found_actions_) sigaction(number, &action, nullptr);
+  found_.restore();
   if (mask_taken_) sigprocmask(SIG_SETMASK, &found_mask_, nullptr);
 }
 

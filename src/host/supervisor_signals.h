@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/signal_dispositions.h"
 #include "terminal/result.h"
 
 namespace sentrik::host {
@@ -41,7 +42,7 @@ class SupervisorSignals {
   sigset_t waited_{};
   sigset_t found_mask_{};
   bool mask_taken_ = false;
-  std::vector<std::pair<int, struct sigaction>> found_actions_;
+  SignalDispositions found_;
 };
 
 }  // namespace sentrik::host
