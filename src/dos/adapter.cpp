@@ -6,7 +6,6 @@ namespace sentrik::dos {
 
 namespace {
 
-constexpr uint8_t kMonochromeMode = 7;
 constexpr uint16_t kMonochromeSegment = 0xB000;
 constexpr uint16_t kColourSegment = 0xB800;
 constexpr uint16_t kMonochromeStatus = 0x3BA;

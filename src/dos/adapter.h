@@ -7,6 +7,8 @@
 
 namespace sentrik::dos {
 
+constexpr uint8_t kMonochromeMode = 7;  // the BIOS's monochrome text mode, 80 x 25
+
 struct Display {
   Adapter adapter;
   uint8_t mode;       // BIOS video mode

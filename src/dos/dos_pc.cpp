@@ -21,8 +21,8 @@ constexpr uint8_t kSpeakerGateBits = 0x03;  // bit 0 gates channel 2, bit 1 driv
 
 constexpr uint16_t kKeyBufferHead = 0x1A;  // the offset of the next key to hand out
 
-constexpr uint16_t kHiddenCursor = 0x2000;  // start line bit 5: no cursor
-constexpr uint8_t kCursorOffBit = 0x20;
+constexpr uint8_t kCursorOffBit = 0x20;  // in the start line: no cursor
+constexpr uint16_t kHiddenCursor = uint16_t{kCursorOffBit} << 8;
 constexpr uint16_t kColourCursor = 0x0607;  // the BIOS's own underline cursors
 constexpr uint16_t kMonochromeCursor = 0x0B0C;
 
@@ -117,7 +117,7 @@ void DosPc::wait() { bios::halt(); }
 
 void DosPc::take_over() {
   cursor_shape_at_start_ = bios::video({0x0300, static_cast<uint16_t>(display_.page << 8), 0, 0}).cx;
-  const bool mono = display_.mode == 7;
+  const bool mono = display_.mode == kMonochromeMode;
   visible_shape_ = (cursor_shape_at_start_ >> 8) & kCursorOffBit
                        ? (mono ? kMonochromeCursor : kColourCursor)
                        : cursor_shape_at_start_;
