@@ -13,6 +13,7 @@
 
 #include "host/exit_status.h"
 #include "host/system_log.h"
+#include "host/tests/file_text.h"
 #include "host/tests/lock_session.h"
 #include "host/tests/pam_services.h"
 #include "host/tests/program_run.h"
@@ -21,17 +22,11 @@
 namespace sentrik::host {
 namespace {
 
+using testing::file_text;
 using testing::LockSession;
 using testing::PamServices;
 
 constexpr const char* kRight = "Right one";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class AccountLockTest : public ::testing::Test {
  protected:
@@ -204,7 +199,7 @@ TEST_F(AccountLockTest, UseAccountIsTheSettingAndSetPasswordSwitchesBack) {
 
   pam_.matrix({passdb_line(kRight)});
   ASSERT_EQ(run_command({"--use-account"}, &output), kExitSuccess) << output;
-  EXPECT_NE(read_file(config_).find("\ncheck = account\n"), std::string::npos) << read_file(config_);
+  EXPECT_NE(file_text(config_).find("\ncheck = account\n"), std::string::npos) << file_text(config_);
   {
     LockSession session = lock({});  // no --account: the file says so
     session.enter(kRight);
@@ -222,7 +217,7 @@ TEST_F(AccountLockTest, UseAccountIsTheSettingAndSetPasswordSwitchesBack) {
   EXPECT_NE(std::string(said, got).find("the lock opens with it again, not with the account password"),
             std::string::npos)
       << said;
-  EXPECT_NE(read_file(config_).find("\ncheck = password\n"), std::string::npos) << read_file(config_);
+  EXPECT_NE(file_text(config_).find("\ncheck = password\n"), std::string::npos) << file_text(config_);
   std::filesystem::remove(recording_);
   LockSession session = lock({});
   session.enter(kRight);  // the account's: wrong now

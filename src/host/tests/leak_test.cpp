@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "host/exit_status.h"
+#include "host/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 
 namespace sentrik::host::testing {
@@ -21,13 +22,6 @@ namespace {
 // Distinctive, and made only of characters that no text of the lock holds.
 constexpr const char* kTyped = "Q%Z~&^QQ%Z^~&";
 constexpr const char* kLockCharacters = "QZ%&~^";
-
-std::string file_text(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Bigger mappings are a sanitizer's shadow, reserved and never written.
 constexpr unsigned long kMaxMapping = 4ul << 30;

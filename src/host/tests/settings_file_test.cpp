@@ -6,17 +6,18 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+
+#include "host/tests/file_text.h"
 
 namespace sentrik::host {
 namespace {
 
-struct SettingsFileTest : testing::Test {
+struct SettingsFileTest : ::testing::Test {
   std::string folder;
   std::string path;
 
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "sentrik-settings-XXXXXX";
+    std::string pattern = ::testing::TempDir() + "sentrik-settings-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder = pattern;
     path = folder + "/deeper/sentrik.conf";
@@ -29,11 +30,7 @@ struct SettingsFileTest : testing::Test {
     chmod(path.c_str(), mode);
   }
   static ConfigPath at(const std::string& file) { return {file, ConfigSource::kCommandLine}; }
-  std::string read() {
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-  }
+  std::string read() { return testing::file_text(path); }
   mode_t mode() {
     struct stat st;
     stat(path.c_str(), &st);

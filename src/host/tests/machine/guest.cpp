@@ -1,5 +1,7 @@
 #include "host/tests/machine/guest.h"
 
+#include "host/tests/file_text.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -54,13 +56,6 @@ int connect_unix(const std::string& path) {
     return -1;
   }
   return fd;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::vector<uint8_t> from_hex(const std::string& hex) {
@@ -170,13 +165,13 @@ bool Guest::connect_qmp() {
       },
       kQmpTimeout);
   if (!connected || qmp_ < 0) {
-    failed_ = "QEMU did not start: " + read_file(dir_ + "/qemu.log");
+    failed_ = "QEMU did not start: " + file_text(dir_ + "/qemu.log");
     return false;
   }
   const auto greeting = read_until(qmp_, [](const std::string& line) { return line.find("QMP") != std::string::npos; },
                                    kQmpTimeout);
   if (!greeting || !qmp(R"({"execute":"qmp_capabilities"})")) {
-    failed_ = "QEMU's QMP did not answer: " + read_file(dir_ + "/qemu.log");
+    failed_ = "QEMU's QMP did not answer: " + file_text(dir_ + "/qemu.log");
     return false;
   }
   return true;
@@ -331,7 +326,7 @@ bool Guest::screendump(const std::string& path) {
   return qmp(R"({"execute":"screendump","arguments":{"filename":")" + path + "\"}}");
 }
 
-std::string Guest::serial_log() const { return read_file(dir_ + "/serial.log"); }
+std::string Guest::serial_log() const { return file_text(dir_ + "/serial.log"); }
 
 std::string Guest::stop_for_recording() {
   stop();
