@@ -8,14 +8,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "terminal/sound/tests/temp_dir.h"
 
 namespace sentrik::host::testing {
 
 namespace {
-
-std::string in_quotes(const std::string& word) { return "'" + word + "'"; }
 
 // The line settings of a terminal nobody has changed.
 termios fresh_modes() {
@@ -32,17 +33,17 @@ termios fresh_modes() {
 }  // namespace
 
 void LockFixture::SetUp() {
-  char folder[] = "/tmp/sentrik-lock-test.XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  folder_ = folder;
+  folder_ = terminal::testing::make_temp_dir("sentrik-lock-test");
+  ASSERT_FALSE(folder_.empty());
   config_ = folder_ + "/sentrik.conf";
   ASSERT_EQ(run_with_input({"--set-password"}, std::string(kPassword) + "\n"), 0);
   ASSERT_EQ(run_with_input({"--set-owner", kOwner}, ""), 0);
 }
 
 void LockFixture::TearDown() {
-  const std::string command = "rm -rf " + in_quotes(folder_);
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::error_code error;
+  std::filesystem::remove_all(folder_, error);
+  EXPECT_FALSE(error) << "cannot remove " << folder_ << ": " << error.message();
 }
 
 std::unique_ptr<ProgramRun> LockFixture::start(const std::vector<std::string>& args,
@@ -53,14 +54,9 @@ std::unique_ptr<ProgramRun> LockFixture::start(const std::vector<std::string>& a
 }
 
 int LockFixture::run_with_input(const std::vector<std::string>& args, const std::string& input) {
-  std::string command = in_quotes(program_) + " --config " + in_quotes(config_);
-  for (const std::string& arg : args) command += " " + in_quotes(arg);
-  command += " 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "w");
-  if (pipe == nullptr) return -1;
-  std::fputs(input.c_str(), pipe);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> command{program_, "--config", config_};
+  command.insert(command.end(), args.begin(), args.end());
+  return testing::run_with_input(command, input);
 }
 
 bool eventually(const std::function<bool()>& condition, int timeout_ms) {

@@ -168,4 +168,15 @@ int ProgramRun::wait_for_exit(int64_t& ended_ns, std::chrono::seconds most) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
+int run_with_input(const std::vector<std::string>& command, const std::string& input) {
+  std::string line;
+  for (const std::string& word : command) line += "'" + word + "' ";
+  line += "2>/dev/null";
+  std::FILE* pipe = popen(line.c_str(), "w");
+  if (pipe == nullptr) return -1;
+  std::fputs(input.c_str(), pipe);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace sentrik::host::testing

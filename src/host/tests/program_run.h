@@ -65,4 +65,8 @@ class ProgramRun {
   std::thread reader_;
 };
 
+// Runs `command` to its end with `input` on its standard input and its
+// standard error dropped: its exit status, or -1 when it did not exit.
+int run_with_input(const std::vector<std::string>& command, const std::string& input);
+
 }  // namespace sentrik::host::testing

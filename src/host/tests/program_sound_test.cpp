@@ -35,11 +35,9 @@ constexpr const char* kPassword = "right one";
 class ProgramSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "'" + program_ + "' --config '" + config_ + "' --set-password";
-    std::FILE* pipe = popen(command.c_str(), "w");
-    ASSERT_NE(pipe, nullptr);
-    std::fprintf(pipe, "%s\n", kPassword);
-    ASSERT_EQ(pclose(pipe), 0) << command;
+    ASSERT_EQ(testing::run_with_input({program_, "--config", config_, "--set-password"},
+                                      std::string(kPassword) + "\n"),
+              0);
   }
   void TearDown() override {
     unlink(config_.c_str());

@@ -79,11 +79,9 @@ class RecordTest : public ::testing::TestWithParam<Source> {
       pam_.matrix({real_user_name() + ":" + kRight + ":sentrik"});
       arguments_.push_back("--account");
     } else {
-      const std::string set = "'" + program_ + "' --config '" + config_ + "' --set-password 2>/dev/null";
-      std::FILE* pipe = popen(set.c_str(), "w");
-      ASSERT_NE(pipe, nullptr);
-      std::fprintf(pipe, "%s\n", kRight);
-      ASSERT_EQ(pclose(pipe), 0);
+      ASSERT_EQ(testing::run_with_input({program_, "--config", config_, "--set-password"},
+                                        std::string(kRight) + "\n"),
+                0);
     }
     system_->take_log();  // what came before this test
   }
