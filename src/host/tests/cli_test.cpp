@@ -85,7 +85,10 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--sound", "loud"}, "unknown --sound mode 'loud' (known: auto, console, alsa, bell, off)"},
       {{"--sound-file"}, "--sound-file needs a value"},
       {{"--sound-file="}, "--sound-file needs a file name"},
+      {{"--write-dos"}, "--write-dos needs a value"},
+      {{"--write-dos="}, "--write-dos needs a file name"},
       {{"--write-dos", ""}, "--write-dos needs a file name"},
+      {{"--write-dos", "A.COM", "--set-password"}, "cannot be combined"},
       {{"--set-password", "--set-owner", "x"}, "cannot be combined"},
       {{"--help", "--version"}, "cannot be combined"},
       {{"--until-match", "--set-password"}, "--until-match only goes with locking"},
@@ -101,6 +104,22 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
     const Result<Options> parsed = parse(c.args);
     EXPECT_FALSE(bool(parsed)) << c.error;
     EXPECT_NE(parsed.why().find(c.error), std::string::npos) << parsed.why();
+  }
+}
+
+TEST(DosCommandLine, WriteDosWithAndWithoutItsOwnOwner) {
+  const Result<Options> plain = parse({"--write-dos", "LOCK.COM"});
+  ASSERT_TRUE(plain) << plain.why();
+  EXPECT_EQ(plain->action, Action::kWriteDos);
+  EXPECT_EQ(plain->dos_file, "LOCK.COM");
+  EXPECT_FALSE(plain->owner_given);
+  for (const auto& args : {std::vector<const char*>{"--set-owner", "Ann", "--write-dos=L.COM"},
+                           std::vector<const char*>{"--write-dos", "L.COM", "--set-owner", "Ann"}}) {
+    const Result<Options> both = parse(args);
+    ASSERT_TRUE(both) << both.why();
+    EXPECT_EQ(both->action, Action::kWriteDos);
+    EXPECT_TRUE(both->owner_given);
+    EXPECT_EQ(both->owner, "Ann");
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include "dos/program/block_password.h"
 #include "dos/settings_block.h"
-#include "host/cli.h"
 #include "host/dos_image.h"
 
 namespace sentrik::host {
@@ -62,30 +61,6 @@ TEST(DosImage, RefusesWhatItCannotConfigure) {
   // Two magic tags: which block is the program's cannot be told.
   const std::string twice = std::string(unconfigured_dos_image()) + std::string(unconfigured_dos_image());
   EXPECT_EQ(find_settings_block(twice), std::string::npos);
-}
-
-Result<Options> parse(std::vector<const char*> args) {
-  args.insert(args.begin(), "sentrik");
-  return parse_command_line(static_cast<int>(args.size()), args.data());
-}
-
-TEST(DosCommandLine, WriteDosWithAndWithoutItsOwnOwner) {
-  const Result<Options> plain = parse({"--write-dos", "LOCK.COM"});
-  ASSERT_TRUE(plain) << plain.why();
-  EXPECT_EQ(plain->action, Action::kWriteDos);
-  EXPECT_EQ(plain->dos_file, "LOCK.COM");
-  EXPECT_FALSE(plain->owner_given);
-  for (const auto& args : {std::vector<const char*>{"--set-owner", "Ann", "--write-dos=L.COM"},
-                           std::vector<const char*>{"--write-dos", "L.COM", "--set-owner", "Ann"}}) {
-    const Result<Options> both = parse(args);
-    ASSERT_TRUE(both) << both.why();
-    EXPECT_EQ(both->action, Action::kWriteDos);
-    EXPECT_TRUE(both->owner_given);
-    EXPECT_EQ(both->owner, "Ann");
-  }
-  EXPECT_NE(parse({"--write-dos"}).why().find("needs a value"), std::string::npos);
-  EXPECT_NE(parse({"--write-dos="}).why().find("needs a file name"), std::string::npos);
-  EXPECT_NE(parse({"--write-dos", "A.COM", "--set-password"}).why().find("cannot be combined"), std::string::npos);
 }
 
 }  // namespace
