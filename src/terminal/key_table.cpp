@@ -54,16 +54,21 @@ struct ExtendedKey {
   uint8_t plain, shift, ctrl, alt;
 };
 
-constexpr ExtendedKey kUp{0x48, 0x48, 0x8D, 0x98};
-constexpr ExtendedKey kDown{0x50, 0x50, 0x91, 0xA0};
-constexpr ExtendedKey kRight{0x4D, 0x4D, 0x74, 0x9D};
-constexpr ExtendedKey kLeft{0x4B, 0x4B, 0x73, 0x9B};
-constexpr ExtendedKey kHome{0x47, 0x47, 0x77, 0x97};
-constexpr ExtendedKey kEnd{0x4F, 0x4F, 0x75, 0x9F};
-constexpr ExtendedKey kPageUp{0x49, 0x49, 0x84, 0x99};
-constexpr ExtendedKey kPageDown{0x51, 0x51, 0x76, 0xA1};
-constexpr ExtendedKey kInsert{0x52, 0x52, 0x92, 0xA2};
-constexpr ExtendedKey kDelete{0x53, 0x53, 0x93, 0xA3};
+// The grey keys: with Shift the PC gives the plain key's code.
+constexpr ExtendedKey grey(KeyCode plain, uint8_t ctrl, uint8_t alt) {
+  return {keys::scan_code(plain), keys::scan_code(plain), ctrl, alt};
+}
+
+constexpr ExtendedKey kUp = grey(keys::kUp, 0x8D, 0x98);
+constexpr ExtendedKey kDown = grey(keys::kDown, 0x91, 0xA0);
+constexpr ExtendedKey kRight = grey(keys::kRight, 0x74, 0x9D);
+constexpr ExtendedKey kLeft = grey(keys::kLeft, 0x73, 0x9B);
+constexpr ExtendedKey kHome = grey(keys::kHome, 0x77, 0x97);
+constexpr ExtendedKey kEnd = grey(keys::kEnd, 0x75, 0x9F);
+constexpr ExtendedKey kPageUp = grey(keys::kPageUp, 0x84, 0x99);
+constexpr ExtendedKey kPageDown = grey(keys::kPageDown, 0x76, 0xA1);
+constexpr ExtendedKey kInsert = grey(keys::kIns, 0x92, 0xA2);
+constexpr ExtendedKey kDelete = grey(keys::kDel, 0x93, 0xA3);
 constexpr ExtendedKey kKeypad5{0x4C, 0x4C, 0x8F, 0x00};
 
 // F1-F10 run 3Bh-44h, with Shift 54h-5Dh, Ctrl 5Eh-67h, Alt 68h-71h; F11
