@@ -20,19 +20,7 @@ constexpr useconds_t kPastEscapeDelay = 200'000;
 constexpr int kHolds = -1;
 
 void cursor_moves_to(ProgramRun& run, int column) {
-  EXPECT_TRUE(eventually([&] { return ScreenModel(run.output()).cursor_column() == column; }))
-      << "the cursor is not at column " << column;
-}
-
-void five_wrong(ProgramRun& run) {
-  for (int attempt = 1; attempt <= 5; ++attempt) {
-    run.type(kWrong);
-    cursor_moves_to(run, 2 + static_cast<int>(std::string(kWrong).size()));
-    run.type("\r");
-    if (attempt < 5) {
-      EXPECT_TRUE(prompt_shown(run));
-    }
-  }
+  EXPECT_TRUE(entry_shows(run, static_cast<size_t>(column - 2))) << "the cursor is not at column " << column;
 }
 
 struct Row {
@@ -100,8 +88,7 @@ const Row kRows[] = {
      kHolds},
     {"the password typed during the alarm",
      [](ProgramRun& run) {
-       five_wrong(run);
-       EXPECT_TRUE(eventually([&] { return ScreenModel(run.output()).row(0).rfind("INTRUDER!", 0) == 0; }));
+       five_wrong_to_alarm(run);
        run.type(std::string(kPassword) + "\r\x1b" + kPassword + "\r");
      },
      kExitAlarm},

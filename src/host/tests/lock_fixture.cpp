@@ -117,6 +117,24 @@ bool prompt_shown(ProgramRun& run, size_t from, int timeout_ms) {
       timeout_ms);
 }
 
+bool entry_shows(ProgramRun& run, size_t typed) {
+  return eventually([&] { return ScreenModel(run.output()).cursor_column() == 2 + static_cast<int>(typed); });
+}
+
+void five_wrong_to_alarm(ProgramRun& run) {
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    const std::string wrong = kWrong + std::to_string(attempt);
+    run.type(wrong);
+    ASSERT_TRUE(entry_shows(run, wrong.size())) << "attempt " << attempt;
+    run.type("\r");
+    if (attempt < 5) {
+      ASSERT_TRUE(prompt_shown(run)) << "attempt " << attempt;
+    }
+  }
+  ASSERT_TRUE(eventually([&] { return ScreenModel(run.output()).row(0).rfind("INTRUDER!", 0) == 0; }))
+      << ScreenModel(run.output()).text();
+}
+
 void expect_terminal_given_back(ProgramRun& run) {
   const std::string bytes = run.output();
   const ScreenModel shown(bytes);

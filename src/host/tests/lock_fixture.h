@@ -54,6 +54,13 @@ bool running(pid_t pid);
 // byte `from`.
 bool prompt_shown(ProgramRun& run, size_t from = 0, int timeout_ms = 20000);
 
+// Waits until `typed` characters stand hidden in the entry: the cursor moves
+// with each one. False when it did not.
+bool entry_shows(ProgramRun& run, size_t typed);
+// Five wrong passwords, each seen in the entry and answered with a fresh
+// notice, then the alarm's first screen.
+void five_wrong_to_alarm(ProgramRun& run);
+
 // The terminal given back: the normal screen with the cursor shown, and the
 // line settings those of a fresh terminal (the lock's raw mode gone).
 void expect_terminal_given_back(ProgramRun& run);

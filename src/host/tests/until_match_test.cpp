@@ -40,22 +40,6 @@ class UntilMatchTest : public LockFixture {
     EXPECT_TRUE(prompt_shown(run, from)) << ScreenModel(run.output()).text();
     EXPECT_FALSE(run.exit_within(0).has_value()) << "the parent ended";
   }
-  static void five_wrong(ProgramRun& run) {
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-      const std::string wrong = kWrong + std::to_string(attempt);
-      run.type(wrong);
-      // The cursor moves with each hidden character.
-      ASSERT_TRUE(eventually([&] {
-        return ScreenModel(run.output()).cursor_column() == 2 + static_cast<int>(wrong.size());
-      })) << "attempt " << attempt;
-      run.type("\r");
-      if (attempt < 5) {
-        ASSERT_TRUE(prompt_shown(run)) << "attempt " << attempt;
-      }
-    }
-    ASSERT_TRUE(eventually([&] { return ScreenModel(run.output()).row(0).rfind("INTRUDER!", 0) == 0; }))
-        << ScreenModel(run.output()).text();
-  }
 };
 
 // Killed at the prompt or in the middle of the alarm, by a signal no
@@ -69,7 +53,7 @@ TEST_F(UntilMatchTest, ARunKilledIsFollowedByAFreshOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.in_alarm ? " in the alarm" : " at the prompt"));
     auto run = start_locked();
-    if (c.in_alarm) five_wrong(*run);
+    if (c.in_alarm) five_wrong_to_alarm(*run);
     const pid_t first = lock_of(*run);
     ASSERT_GT(first, 0);
     if (!c.in_alarm) {  // in the middle of a password, its keys read
@@ -88,7 +72,7 @@ TEST_F(UntilMatchTest, ARunKilledIsFollowedByAFreshOne) {
 TEST_F(UntilMatchTest, TheAlarmIsFollowedByAFreshRunAndOnlyThePasswordEndsIt) {
   auto run = start_locked();
   const pid_t first = lock_of(*run);
-  five_wrong(*run);
+  five_wrong_to_alarm(*run);
   const size_t from = run->output().size();
   // The alarm's 12.6 s of tone, on a busy machine.
   ASSERT_TRUE(eventually([&] { return !running(first); }, 40000));
