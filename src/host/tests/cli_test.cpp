@@ -22,13 +22,30 @@ TEST(CommandLine, NoArgumentsLocks) {
   EXPECT_FALSE(parsed->quiet);
 }
 
-TEST(CommandLine, AccountAndQuietAreLockOptions) {
-  const Result<Options> parsed = parse({"--account", "-q", "--sound=off"});
-  ASSERT_TRUE(bool(parsed)) << parsed.why();
-  EXPECT_EQ(parsed->action, Action::kLock);
-  EXPECT_TRUE(parsed->account);
-  EXPECT_TRUE(parsed->quiet);
-  EXPECT_TRUE(parse({"--quiet"})->quiet);
+// Each switch of a lock, set by its flag and by no other, off by default.
+TEST(CommandLine, LockSwitches) {
+  const struct {
+    std::vector<const char*> args;
+    bool Options::*flag;
+  } cases[] = {
+      {{"--account"}, &Options::account},     {{"--quiet"}, &Options::quiet},
+      {{"-q"}, &Options::quiet},              {{"--until-match"}, &Options::until_match},
+      {{"--machine"}, &Options::machine},     {{"--machine", "--detach"}, &Options::detach},
+  };
+  const Result<Options> none = parse({"--sound=off"});
+  ASSERT_TRUE(bool(none)) << none.why();
+  for (const auto& c : cases) {
+    std::vector<const char*> args = c.args;
+    args.push_back("--sound=off");
+    const Result<Options> parsed = parse(args);
+    ASSERT_TRUE(bool(parsed)) << c.args[0] << ": " << parsed.why();
+    EXPECT_EQ(parsed->action, Action::kLock) << c.args[0];
+    EXPECT_TRUE((*parsed).*c.flag) << c.args.back();
+    EXPECT_FALSE((*none).*c.flag) << c.args.back();
+  }
+  const Result<Options> both = parse({"--account", "-q", "--machine", "--detach"});
+  ASSERT_TRUE(bool(both)) << both.why();
+  EXPECT_TRUE(both->account && both->quiet && both->machine && both->detach);
 }
 
 TEST(CommandLine, OptionsWithValuesInBothSpellings) {
@@ -45,23 +62,6 @@ TEST(CommandLine, OptionsWithValuesInBothSpellings) {
   ASSERT_TRUE(bool(owner)) << owner.why();
   EXPECT_EQ(owner->action, Action::kSetOwner);
   EXPECT_EQ(owner->owner, "");
-}
-
-TEST(CommandLine, UntilMatchLocks) {
-  const Result<Options> parsed = parse({"--until-match", "--sound", "off"});
-  ASSERT_TRUE(bool(parsed)) << parsed.why();
-  EXPECT_EQ(parsed->action, Action::kLock);
-  EXPECT_TRUE(parsed->until_match);
-  EXPECT_FALSE(parse({})->until_match);
-}
-
-TEST(CommandLine, MachineLocksAndMayDetach) {
-  const Result<Options> parsed = parse({"--machine", "--detach", "--sound", "off"});
-  ASSERT_TRUE(bool(parsed)) << parsed.why();
-  EXPECT_EQ(parsed->action, Action::kLock);
-  EXPECT_TRUE(parsed->machine);
-  EXPECT_TRUE(parsed->detach);
-  EXPECT_FALSE(parse({})->machine);
 }
 
 TEST(CommandLine, Actions) {
