@@ -157,7 +157,7 @@ struct Refusal {
 };
 
 TEST_F(AccountLockTest, AStackThatCannotCheckIsARefusalWithTheTerminalUntouched) {
-  const std::string matrix = PamServices::matrix_module() + " passdb=" + dir_ + "/pam/passdb";
+  const std::string matrix = pam_.matrix_module();
   pam_.matrix({"someone-else:x:sentrik"});  // the passdb file; each case writes its own service
   const Refusal refusals[] = {
       {"every step denies", "auth required pam_deny.so\naccount required pam_deny.so\n",
@@ -193,7 +193,7 @@ TEST_F(AccountLockTest, AStackThatCannotCheckIsARefusalWithTheTerminalUntouched)
 TEST_F(AccountLockTest, WhatOnlyTheAccountStepTellsShowsAtTheLock) {
   // The trial at start asks no account step, so these lock the terminal;
   // the right password then counts as a wrong one, and opens nothing.
-  const std::string matrix = PamServices::matrix_module() + " passdb=" + dir_ + "/pam/passdb";
+  const std::string matrix = pam_.matrix_module();
   const struct {
     const char* name;
     std::string passdb_user;
@@ -246,7 +246,7 @@ TEST_F(AccountLockTest, PamFaillocksCountAndLockoutOutlastARestart) {
   { std::ofstream none(dir_ + "/faillock.conf"); }  // none of the machine's settings
   const std::string faillock = "pam_faillock.so conf=" + dir_ + "/faillock.conf dir=" + tally;
   const std::string counting = " deny=3 unlock_time=600 even_deny_root\n";  // root too: tests may run as root
-  const std::string matrix = PamServices::matrix_module() + " passdb=" + dir_ + "/pam/passdb";
+  const std::string matrix = pam_.matrix_module();
   pam_.matrix({passdb_line(kRight)});  // the passdb file; the service is this one
   pam_.sentrik_service("auth required " + faillock + " preauth" + counting +
                        "auth [success=1 default=bad] " + matrix + "\n" +
