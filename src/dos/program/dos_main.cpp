@@ -29,7 +29,7 @@ int refuse_copy(Text message) {
 }
 
 int run() {
-  const SettingsBlock& block = settings_in_image;
+  const SettingsBlock& block = image_settings();
   switch (examine(block)) {
     case BlockVerdict::kUsable: break;
     case BlockVerdict::kNoPassword: return refuse_copy(kNoPassword);
