@@ -44,6 +44,10 @@ class Pc {
   // divisor is the system's. Setting the divisor restarts the count, so the
   // next tick comes one new period later.
   virtual void set_timer_divisor(uint32_t divisor) = 0;  // 1 to 65536
+  // At the system's rate, with ticks held: the input cycles counted since
+  // the last tick, which setting the divisor drops. 0 where the system
+  // keeps time by itself.
+  virtual uint16_t cycles_since_tick() { return 0; }
   virtual void set_tick_handler(TickHandler handler, void* context) = 0;
   virtual void hold_ticks() = 0;     // not nested
   virtual void release_ticks() = 0;  // a tick that fell due meanwhile runs now

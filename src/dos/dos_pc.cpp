@@ -16,6 +16,8 @@ constexpr uint16_t kPitChannel2 = 0x42;
 constexpr uint16_t kPitCommand = 0x43;
 constexpr uint8_t kChannel0SquareWave = 0x36;
 constexpr uint8_t kChannel2SquareWave = 0xB6;
+constexpr uint8_t kReadBackChannel0 = 0xC2;  // latch its status and count
+constexpr uint8_t kOutputHigh = 0x80;        // in the status: OUT, the square wave
 constexpr uint16_t kSpeakerPort = 0x61;
 constexpr uint8_t kSpeakerGateBits = 0x03;  // bit 0 gates channel 2, bit 1 drives the speaker
 
@@ -97,6 +99,18 @@ KeyCode DosPc::take_key() {
 
 void DosPc::set_timer_divisor(uint32_t divisor) {
   load_pit(kPitChannel0, kChannel0SquareWave, static_cast<uint16_t>(divisor));  // 65536 -> 0
+}
+
+// A square wave counts down by 2 from the divisor (0 for 65536) in each
+// half of the period; the tick comes as OUT rises, at the start of the high
+// half.
+uint16_t DosPc::cycles_since_tick() {
+  bios::out8(kPitCommand, kReadBackChannel0);
+  const uint8_t status = bios::in8(kPitChannel0);
+  const uint16_t count = bios::in8(kPitChannel0) | bios::in8(kPitChannel0) << 8;
+  uint16_t cycles = static_cast<uint16_t>(-count) / 2;
+  if (!(status & kOutputHigh)) cycles += kSystemTimerDivisor / 2;
+  return cycles;
 }
 
 void DosPc::set_tick_handler(TickHandler handler, void* context) { set_timer_tick_handler(handler, context); }

@@ -71,6 +71,7 @@ class SimulatedPc final : public Pc {
   bool key_waiting() override;
   KeyCode take_key() override;
   void set_timer_divisor(uint32_t divisor) override;
+  uint16_t cycles_since_tick() override;
   void set_tick_handler(TickHandler handler, void* context) override;
   void hold_ticks() override;
   void release_ticks() override;

@@ -214,12 +214,15 @@ def case_alarm(copies, config):
     check(abs(seconds - 51 * TONE_S) < 0.05, 'the last tone lasted %.3f s, not 51 beeps' % seconds)
     check(TONE_DIVISOR - 8 <= run.channel2_max < TONE_DIVISOR,
           'PIT channel 2 counted from %d, not the divisor %d' % (run.channel2_max, TONE_DIVISOR))
-    ticks = run.tone_last[1] - run.last_run_start[1]
-    expected = seconds * BIOS_TICKS_PER_S
-    check(abs(ticks - expected) <= 2, 'the time of day went on %d ticks in %.3f s, not %.1f'
-          % (ticks, seconds, expected))
+    # The time of day over the whole lock run, five runs of tones among
+    # pauses, against the RTC: behind by less than a tick and the period
+    # under way at either end.
+    ticks = run.lock_end[1] - run.lock_start[1]
+    expected = (run.lock_end[0] - run.lock_start[0]) / 1000 * BIOS_TICKS_PER_S
+    check(abs(ticks - expected) < 2, 'the time of day went on %d ticks in the lock run, not %.2f'
+          % (ticks, expected))
     check_handed_back(run, config)
-    return 'ERRORLEVEL 1; one tone of %.3f s at %.1f Hz; %d BIOS ticks in it (%.1f expected)' % (
+    return 'ERRORLEVEL 1; one tone of %.3f s at %.1f Hz; %d BIOS ticks in the run (%.2f by the RTC)' % (
         seconds, 1193182 / TONE_DIVISOR, ticks, expected)
 
 
