@@ -46,30 +46,29 @@ void set_palette(const uint8_t* registers) {
 
 DosPc::DosPc() : display_(find_display()) {
   const EnvironmentValue snow = environment_value(kRetraceVariable);
-  retrace_wait_ = waits_for_retrace(display_.adapter, display_.mode, retrace_override(snow.set, snow.first));
-}
-
-uint16_t DosPc::cell_offset(uint8_t row, uint8_t column) const {
-  return display_.page_offset + (uint16_t{row} * kScreenColumns + column) * 2;
-}
-
-void DosPc::store_cell(uint8_t row, uint8_t column, Cell cell) {
-  const uint16_t word = cell.character | uint16_t{cell.attribute} << 8;
-  if (retrace_wait_) {
-    bios::far_store16_in_retrace(display_.status_port, display_.vertical_retrace_bit, display_.segment,
-                                 cell_offset(row, column), word);
-  } else {
-    bios::far_store16(display_.segment, cell_offset(row, column), word);
+  if (waits_for_retrace(display_.adapter, display_.mode, retrace_override(snow.set, snow.first))) {
+    retrace_wait_ = {display_.status_port, display_.vertical_retrace_bit};
   }
 }
 
-// Reading during the display snows as writing does.
+FarWords DosPc::cell_at(uint8_t row, uint8_t column) const {
+  return {display_.segment, static_cast<uint16_t>(display_.page_offset + (row * kScreenColumns + column) * 2)};
+}
+
+void DosPc::store_cell(uint8_t row, uint8_t column, Cell cell) { fill_cells(row, column, 1, cell); }
+
+void DosPc::fill_cells(uint8_t row, uint8_t column, uint16_t count, Cell cell) {
+  fill_words(retrace_wait_, cell_at(row, column), count, cell.character | uint16_t{cell.attribute} << 8);
+}
+
+void DosPc::move_rows(uint8_t to, uint8_t from, uint8_t count) {
+  copy_words(retrace_wait_, cell_at(to, 0), cell_at(from, 0), uint16_t{count} * kScreenColumns);
+}
+
 Cell DosPc::load_cell(uint8_t row, uint8_t column) {
-  const uint16_t word =
-      retrace_wait_ ? bios::far_load16_in_retrace(display_.status_port, display_.vertical_retrace_bit,
-                                                  display_.segment, cell_offset(row, column))
-                    : bios::far_load16(display_.segment, cell_offset(row, column));
-  return Cell{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+  Cell cell;
+  copy_words(retrace_wait_, {bios::code_segment(), bios::offset_of(&cell)}, cell_at(row, column), 1);
+  return cell;
 }
 
 void DosPc::place_cursor(uint8_t row, uint8_t column) {

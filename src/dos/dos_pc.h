@@ -6,6 +6,7 @@
 
 #include "console/pc.h"
 #include "dos/adapter.h"
+#include "dos/video_memory.h"
 
 namespace sentrik::dos {
 
@@ -19,6 +20,8 @@ class DosPc final : public Pc {
 
   void store_cell(uint8_t row, uint8_t column, Cell cell) override;
   Cell load_cell(uint8_t row, uint8_t column) override;
+  void fill_cells(uint8_t row, uint8_t column, uint16_t count, Cell cell) override;
+  void move_rows(uint8_t to, uint8_t from, uint8_t count) override;
   void place_cursor(uint8_t row, uint8_t column) override;
   void show_cursor(bool visible) override;
   bool key_waiting() override;
@@ -39,10 +42,10 @@ class DosPc final : public Pc {
  private:
   static constexpr uint8_t kPaletteBytes = 17;  // 16 registers and the border
 
-  uint16_t cell_offset(uint8_t row, uint8_t column) const;
+  FarWords cell_at(uint8_t row, uint8_t column) const;
 
   Display display_;
-  bool retrace_wait_;
+  RetraceWait retrace_wait_ = {0, 0};  // none
   uint16_t cursor_shape_at_start_ = 0;
   uint16_t visible_shape_ = 0;
   uint8_t palette_at_start_[kPaletteBytes] = {};

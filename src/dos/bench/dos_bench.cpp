@@ -53,7 +53,7 @@ void write_ms_each(uint32_t ticks, uint32_t count) {
   int at = 15;
   text[at] = 0;
   uint32_t v = microseconds;
-  for (int digit = 0; digit < 3 || v > 0; ++digit) {
+  for (int digit = 0; digit < 4 || v > 0; ++digit) {
     if (digit == 3) text[--at] = '.';
     text[--at] = static_cast<char>('0' + v % 10);
     v /= 10;

@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_run import DELAY, SNAP, BIOS_TICKS_PER_S, run_dos  # noqa: E402
+from dosbox_run import DELAY, SNAP, STABLE_MS, BIOS_TICKS_PER_S, run_dos  # noqa: E402
 from key_table import KEYS, read_cases  # noqa: E402
 
 PASSWORD = 'QZ%&~^QZ'  # characters that no screen text of the lock holds
@@ -135,13 +135,15 @@ def case_match(copies, config):
     check(len(run.key_buffer) == 32 and not any(c in run.key_buffer for c in PASSWORD.encode()),
           'the password\'s keys are left in the BIOS keyboard buffer: %s' % run.key_buffer.hex())
     check_handed_back(run, config)
-    # The notice screen's 2000 blanks and 300 characters: about 130 ms of
-    # horizontal retraces when each store waits for one, a few ms when not.
-    drawn = ms - run.lock_start[0]
+    # The notice screen's 2000 blanks and 300 characters: with the wait for
+    # retrace the characters alone take a scan line each outside the
+    # vertical retrace, 19 ms or more; about 6 ms without. KEYFEED takes the
+    # screen once the cursor has shown for STABLE_MS.
+    drawn = ms - run.lock_start[0] - STABLE_MS
     if config in RETRACE_WAIT:
-        check(drawn > 100, 'the first notice screen took %.0f ms: no wait for retrace' % drawn)
+        check(drawn > 13, 'the first notice screen took %.0f ms: no wait for retrace' % drawn)
     else:
-        check(drawn < 100, 'the first notice screen took %.0f ms: a wait for retrace?' % drawn)
+        check(drawn < 13, 'the first notice screen took %.0f ms: a wait for retrace?' % drawn)
     return 'first prompt after %.0f ms; ERRORLEVEL 0, blank screen, cursor 1,1' % drawn
 
 
