@@ -3,6 +3,7 @@
 #include "dos/bios.h"
 #include "dos/break_interrupt.h"
 #include "dos/environment.h"
+#include "dos/text_mode.h"
 #include "dos/timer_interrupt.h"
 
 namespace sentrik::dos {
@@ -44,8 +45,13 @@ void set_palette(const uint8_t* registers) {
 
 }  // namespace
 
-DosPc::DosPc() : display_(find_display()) {
+
+DosPc::DosPc() { use_display(); }
+
+void DosPc::use_display() {
+  display_ = find_display();
   const EnvironmentValue snow = environment_value(kRetraceVariable);
+  retrace_wait_ = {0, 0};
   if (waits_for_retrace(display_.adapter, display_.mode, retrace_override(snow.set, snow.first))) {
     retrace_wait_ = {display_.status_port, display_.vertical_retrace_bit};
   }
@@ -128,28 +134,33 @@ void DosPc::pass_tick_on() { pass_this_tick_on(); }
 
 void DosPc::wait() { bios::halt(); }
 
+// The cursor and the palette are read as found, before a mode of the lock's
+// own sets others.
 void DosPc::take_over() {
   cursor_shape_at_start_ = bios::video({0x0300, static_cast<uint16_t>(display_.page << 8), 0, 0}).cx;
+  // Only the VGA's palette can be read back; an EGA gets the standard one
+  // again at the end, or its own mode's.
+  if (display_.adapter == Adapter::kVga) bios::video({0x1009, 0, 0, bios::offset_of(palette_at_start_)});
+  mode_found_ = take_text_mode(display_);
+  if (mode_found_.changed) use_display();
   const bool mono = display_.mode == kMonochromeMode;
-  visible_shape_ = (cursor_shape_at_start_ >> 8) & kCursorOffBit
+  visible_shape_ = (cursor_shape_at_start_ >> 8) & kCursorOffBit || mode_found_.changed
                        ? (mono ? kMonochromeCursor : kColourCursor)
                        : cursor_shape_at_start_;
-  if (has_programmable_palette(display_)) {
-    // Only the VGA's palette can be read back; an EGA gets the standard one
-    // again at the end.
-    if (display_.adapter == Adapter::kVga) {
-      bios::video({0x1009, 0, 0, bios::offset_of(palette_at_start_)});
-    }
-    set_palette(kStandardPalette);
-  }
+  if (has_programmable_palette(display_)) set_palette(kStandardPalette);
   take_break_interrupt();
   take_timer_interrupt();
 }
 
 void DosPc::hand_back() {
   give_back_timer_interrupt();
+  give_back_mode(mode_found_);
   if (has_programmable_palette(display_)) {
-    set_palette(display_.adapter == Adapter::kVga ? palette_at_start_ : kStandardPalette);
+    if (display_.adapter == Adapter::kVga) {
+      set_palette(palette_at_start_);
+    } else if (!mode_found_.changed) {
+      set_palette(kStandardPalette);
+    }
   }
   bios::video({0x0100, 0, cursor_shape_at_start_, 0});
 }

@@ -6,6 +6,7 @@
 
 #include "console/pc.h"
 #include "dos/adapter.h"
+#include "dos/text_mode.h"
 #include "dos/video_memory.h"
 
 namespace sentrik::dos {
@@ -13,10 +14,9 @@ namespace sentrik::dos {
 class DosPc final : public Pc {
  public:
   // Asks the BIOS about the display and reads CGASNOWCHK; changes nothing.
+  // One for each lock run: the display is found as the run begins.
   DosPc();
 
-  // Whether the lock can draw on the screen as found.
-  bool screen_usable() const { return is_lock_screen(display_); }
 
   void store_cell(uint8_t row, uint8_t column, Cell cell) override;
   Cell load_cell(uint8_t row, uint8_t column) override;
@@ -42,9 +42,11 @@ class DosPc final : public Pc {
  private:
   static constexpr uint8_t kPaletteBytes = 17;  // 16 registers and the border
 
+  void use_display();  // the display as it now stands, and its retrace rule
   FarWords cell_at(uint8_t row, uint8_t column) const;
 
-  Display display_;
+  Display display_{};
+  ModeFound mode_found_{};
   RetraceWait retrace_wait_ = {0, 0};  // none
   uint16_t cursor_shape_at_start_ = 0;
   uint16_t visible_shape_ = 0;

@@ -15,8 +15,6 @@ namespace {
 constexpr Text kNoPassword = literal("This copy of Sentrik has no password set. Make a copy with one on Linux:");
 constexpr Text kDamaged = literal("The settings in this copy of Sentrik are damaged. Make a new copy on Linux:");
 constexpr Text kHowToMakeACopy = literal("\r\n  sentrik --write-dos SENTRIK.COM\r\n");
-constexpr Text kNoTextScreen = literal(
-    "Sentrik needs an 80-column text screen (video mode 2, 3 or 7). Try MODE CO80 first.\r\n");
 
 int refuse(Text message) {
   bios::write_stdout(message.chars, message.length);
@@ -36,7 +34,6 @@ int run() {
     case BlockVerdict::kDamaged: return refuse_copy(kDamaged);
   }
   DosPc pc;
-  if (!pc.screen_usable()) return refuse(kNoTextScreen);
   BlockPassword password(block);
   EntryLine entry{};
   const LockSettings settings{Text{reinterpret_cast<const char*>(block.owner), block.owner_length},

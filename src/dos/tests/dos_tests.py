@@ -170,6 +170,36 @@ def case_display_given_back(copies, config):
     return '; '.join(said)
 
 
+# The displays a lock may find, as SETUP leaves them (see helpers/setup.S),
+# on the adapters that have them: 50 rows of text, 43, 40 columns, graphics.
+SCREENS_FOUND = {
+    'vga': {'FS': (3, 50), '1': (1, 25), 'V': (0x12, 30)},
+    'ega': {'F': (3, 43), '4': (4, 25)},
+    'cga': {'1': (1, 25), '4': (4, 25)},
+}
+
+
+def case_any_screen(copies, config):
+    """Whatever the video mode found, the lock draws the whole screen in 80 x
+    25 text (mode 3 here) and gives the mode back, with its rows."""
+    said = []
+    image = copies.configured()
+    for setup, (mode, rows) in SCREENS_FOUND[config].items():
+        run = copies.run(image, [SNAP] + typed(PASSWORD) + [ENTER], config, setup=setup)
+        check(run.errorlevel == 0, 'ERRORLEVEL %d in mode %x: %s' % (run.errorlevel, mode, run.output.strip()))
+        check(len(run.snaps) == 1, 'in mode %x no prompt was seen' % mode)
+        _, prompt = run.snaps[0]
+        check((prompt.mode, prompt.rows) == (3, 25), 'from mode %x with %d rows the lock shows mode %x with '
+              '%d rows' % (mode, rows, prompt.mode, prompt.rows))
+        check(prompt.cells == first_prompt_screen(), 'from mode %x the first prompt is not the notice screen:\n'
+              % mode + '\n'.join(prompt.row_text(r).rstrip() for r in range(1, 16)))
+        check((run.final.mode, run.final.rows) == (mode, rows), 'mode %x with %d rows after the lock, not %x '
+              'with %d as found' % (run.final.mode, run.final.rows, mode, rows))
+        check_handed_back(run, config)
+        said.append('%x/%d' % (mode, rows))
+    return 'modes found: %s; the lock in 80 x 25, each given back' % ', '.join(said)
+
+
 def case_line_editor(copies, config):
     """The table, up to four cases a run (a fifth wrong password would set off
     the alarm); each case's Enter is a wrong password, and the next case's
@@ -339,6 +369,7 @@ CASES = {
     'alarm': case_alarm,
     'type_ahead': case_type_ahead,
     'display_given_back': case_display_given_back,
+    'any_screen': case_any_screen,
     'alarm_recorded': case_alarm_recorded,
     'no_password': case_no_password,
     'damaged_block': case_damaged_block,

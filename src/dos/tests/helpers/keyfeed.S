@@ -191,6 +191,10 @@ snap:
 	shlw $1, %bx
 	movw %es:0x50(%bx), %ax
 	movw %ax, 4(%di)
+	movb %es:0x49, %al	/* the video mode and the last row */
+	movb %al, 6(%di)
+	movb %es:0x84, %al
+	movb %al, 7(%di)
 	addw $8, %di
 	movw %es:0x4E, %si	/* the active page's start */
 	movw $0xB800, %ax

@@ -1,6 +1,9 @@
 /* SETUP: leaves the display as a user might have set it, so that the tests
    can see it given back: SETUP B sets a block cursor, SETUP H hides the
-   cursor, SETUP P changes palette register 1 and the border (EGA, VGA). */
+   cursor, SETUP P changes palette register 1 and the border (EGA, VGA).
+   Before those, a video mode: 1 (40 x 25 text), 4 (CGA graphics), V (VGA
+   graphics, mode 12h), or F, the 8 x 8 font in text mode (43 rows on an
+   EGA, 50 on a VGA); then S fills the whole page with S's. */
 #undef i386
 	.code16
 	.arch i386
@@ -24,7 +27,39 @@ next:
 	movw $0x2000, %cx
 	int $0x10
 	jmp next
-2:	cmpb $'P', %al
+2:	cmpb $'1', %al
+	jne 3f
+	movw $0x0001, %ax
+	int $0x10
+	jmp next
+3:	cmpb $'4', %al
+	jne 4f
+	movw $0x0004, %ax
+	int $0x10
+	jmp next
+4:	cmpb $'V', %al
+	jne 5f
+	movw $0x0012, %ax
+	int $0x10
+	jmp next
+5:	cmpb $'F', %al
+	jne 6f
+	movw $0x1112, %ax
+	movb $0, %bl
+	int $0x10
+	jmp next
+6:	cmpb $'S', %al
+	jne 7f
+	pushw %es
+	movw $0xB800, %ax
+	movw %ax, %es
+	xorw %di, %di
+	movw $0x0753, %ax	/* S, light grey */
+	movw $80 * 50, %cx
+	rep stosw
+	popw %es
+	jmp next
+7:	cmpb $'P', %al
 	jne next
 	movw $0x1000, %ax	/* palette register 1 := 2Ah */
 	movw $0x2A01, %bx
