@@ -111,6 +111,12 @@ inline void set_vector(uint8_t number, FarPointer vector) {
                : "memory");
 }
 
+// DOS: write a text ended by "$" to standard output (AH=09h).
+inline void write_stdout_until_dollar(const char* text) {
+  uint16_t ax = 0x0900;
+  asm volatile("int $0x21" : "+a"(ax) : "d"(offset_of(text)) : "cc", "memory");
+}
+
 // DOS: write to standard output (AH=40h, handle 1).
 inline void write_stdout(const char* text, size_t length) {
   uint16_t ax = 0x4000;

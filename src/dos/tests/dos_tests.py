@@ -334,16 +334,24 @@ def case_no_password(copies, config):
 
 
 def case_damaged_block(copies, config):
+    """One bit flipped in the password state (1 to 0, "no password" were it
+    taken at its word), the notice screen's text, the first instruction and
+    the image check: each is the refusal for damage."""
     damaged = []
     image = copies.configured()
     block = image.find(b'SntrkCf\x1a')
-    for where in (block + 11, block + 100, block + 149):  # the owner, the hash, the check
+    places = {'password state': block + 9, 'notice text': image.find(b'please take no offence'),
+              'first instruction': 0, 'image check': len(image) - 1}
+    for what, where in places.items():
         spoilt = bytearray(image)
         spoilt[where] ^= 0x01
         run = copies.run(bytes(spoilt), [], config)
-        damaged.append(refusal(run, 'The settings in this copy of Sentrik are damaged. Make a new copy on '
-                                    'Linux:\r\n  sentrik --write-dos SENTRIK.COM\r\n'))
-    return damaged[-1] + ' (owner, hash and check byte each)'
+        try:
+            damaged.append(refusal(run, 'This copy of Sentrik is damaged. Make a new copy on Linux:\r\n'
+                                        '  sentrik --write-dos SENTRIK.COM\r\n'))
+        except Failure as failure:
+            raise Failure('%s damaged: %s' % (what, failure))
+    return damaged[-1] + ' (%s each)' % ', '.join(places)
 
 
 def case_dos1(copies, config):
