@@ -64,6 +64,13 @@ inline uint8_t far_load8(uint16_t segment, uint16_t offset) {
   return value;
 }
 
+inline void far_store8(uint16_t segment, uint16_t offset, uint8_t value) {
+  asm volatile("movw %w0, %%fs\n\tmovb %b2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(uint32_t{offset}), "q"(value)
+               : "memory");
+}
+
 inline void far_store16(uint16_t segment, uint16_t offset, uint16_t value) {
   asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
                :

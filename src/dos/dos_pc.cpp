@@ -23,6 +23,8 @@ constexpr uint16_t kSpeakerPort = 0x61;
 constexpr uint8_t kSpeakerGateBits = 0x03;  // bit 0 gates channel 2, bit 1 drives the speaker
 
 constexpr uint16_t kKeyBufferHead = 0x1A;  // the offset of the next key to hand out
+constexpr uint16_t kBreakFlag = 0x71;      // bit 7: Ctrl+Break was pressed
+constexpr uint8_t kBreakBit = 0x80;
 
 constexpr uint8_t kCursorOffBit = 0x20;  // in the start line: no cursor
 constexpr uint16_t kHiddenCursor = uint16_t{kCursorOffBit} << 8;
@@ -148,12 +150,18 @@ void DosPc::take_over() {
                        ? (mono ? kMonochromeCursor : kColourCursor)
                        : cursor_shape_at_start_;
   if (has_programmable_palette(display_)) set_palette(kStandardPalette);
-  take_break_interrupt();
+  take_break_interrupts();
   take_timer_interrupt();
 }
 
 void DosPc::hand_back() {
   give_back_timer_interrupt();
+  // Nothing is left for DOS to take for a break: no key waiting (a Ctrl+C
+  // among them), no break flag of the BIOS.
+  while (key_waiting()) take_key();
+  bios::far_store8(bios::kBiosDataSegment, kBreakFlag,
+                   bios::far_load8(bios::kBiosDataSegment, kBreakFlag) & ~kBreakBit);
+  give_back_break_interrupts();
   give_back_mode(mode_found_);
   if (has_programmable_palette(display_)) {
     if (display_.adapter == Adapter::kVga) {

@@ -1,6 +1,6 @@
 // The DOS program's life after the start-up checks of start.S (the image
-// intact among them): the settings block examined, the lock run, the exit
-// status.
+// intact among them): the settings block examined, the lock run (again
+// after the alarm, where the copy says so), the exit status.
 #include "console/entry_line.h"
 #include "dos/bios.h"
 #include "dos/program/block_password.h"
@@ -30,13 +30,18 @@ int run() {
       bios::write_stdout_until_dollar(sentrik_damaged_message);
       return kExitRefused;
   }
-  DosPc pc;
   BlockPassword password(block);
   EntryLine entry{};
   const LockSettings settings{Text{reinterpret_cast<const char*>(block.owner), block.owner_length},
                               password};
-  const LockResult result = run_lock(pc, settings, entry);
-  entry.wipe();
+  // A copy that locks until the match starts a fresh lock run at once after
+  // the alarm, with a PC of its own, never ending without the password.
+  LockResult result;
+  do {
+    DosPc pc;
+    result = run_lock(pc, settings, entry);
+    entry.wipe();
+  } while (result == LockResult::kAlarm && block.until_match);
   return exit_status(result);
 }
 

@@ -11,12 +11,13 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_run import DELAY, SNAP, STABLE_MS, BIOS_TICKS_PER_S, run_dos  # noqa: E402
+from dosbox_run import BREAK, DELAY, SNAP, STABLE_MS, BIOS_TICKS_PER_S, run_dos  # noqa: E402
 from key_table import KEYS, read_cases  # noqa: E402
 
 PASSWORD = 'QZ%&~^QZ'  # characters that no screen text of the lock holds
 OWNER = 'Test Owner'
 ENTER = KEYS['Enter']
+CTRL_C = KEYS['CtrlC']
 
 CONFIGS = {
     'vga': dict(machine='vgaonly'),
@@ -104,10 +105,10 @@ class Copies:
         self.args = args
         self.work = work
 
-    def configured(self, password=PASSWORD, owner=OWNER):
+    def configured(self, password=PASSWORD, owner=OWNER, more=()):
         path = os.path.join(self.work, 'LOCK.COM')
         done = subprocess.run([self.args.sentrik, '--config', os.path.join(self.work, 'none.conf'),
-                               '--set-owner', owner, '--write-dos', path],
+                               '--set-owner', owner, '--write-dos', path] + list(more),
                               input=(password + '\n').encode(), capture_output=True)
         check(done.returncode == 0, 'sentrik --write-dos failed: ' + done.stderr.decode())
         image = open(path, 'rb').read()
@@ -258,6 +259,32 @@ def case_alarm(copies, config):
         seconds, 1193182 / TONE_DIVISOR, ticks, expected)
 
 
+def case_until_match(copies, config):
+    """A copy written with --until-match starts a fresh lock after the alarm
+    and ends only with the right password. Ctrl+Break (the BIOS's flag, its
+    INT 1Bh and the key) at a prompt and, with a Ctrl+C, while the last
+    beep sounds leave nothing for DOS to find once the program has ended."""
+    keys = []
+    for i in range(5):
+        keys += [SNAP] + typed('wrong') + ([BREAK] if i == 2 else []) + [ENTER]
+    keys += [SNAP] + typed(PASSWORD) + [ENTER, CTRL_C, BREAK]
+    # On a VGA from 50 rows, which each lock run takes to 25 and gives back.
+    setup = 'F' if config == 'vga' else ''
+    run = copies.run(copies.configured(more=['--until-match']), keys, config, setup=setup)
+    check(run.errorlevel == 0, 'ERRORLEVEL %d after five wrong passwords and the right one' % run.errorlevel)
+    check(len(run.snaps) == 6, 'saw %d prompts of 6' % len(run.snaps))
+    for i, (_, screen) in enumerate(run.snaps):
+        check(screen.cells == first_prompt_screen(), 'prompt %d is not a fresh notice screen' % (i + 1))
+    check(run.final.cells == screen_of({}), 'the screen after the match is not blank')
+    check(run.tone_starts == 6, 'the speaker went on %d times, not 6' % run.tone_starts)
+    check(run.keys_waiting == 0, '%d keys left waiting for DOS' % run.keys_waiting)
+    check(not run.break_flag, 'the BIOS\'s break flag is left set')
+    if setup:
+        check(run.final.rows == 50 and all(s.rows == 25 for _, s in run.snaps), 'the rows are not as found')
+    check_handed_back(run, config)
+    return 'a fresh lock after the alarm, ERRORLEVEL 0 after the password; no key and no break flag left'
+
+
 def tone_runs(rate, samples, gap_s=0.005):
     """The runs of sound in a recording, as (start, end) sample numbers.
     DOSBox records silence as a level, not as zero: a run is where the level
@@ -378,6 +405,7 @@ CASES = {
     'type_ahead': case_type_ahead,
     'display_given_back': case_display_given_back,
     'any_screen': case_any_screen,
+    'until_match': case_until_match,
     'alarm_recorded': case_alarm_recorded,
     'no_password': case_no_password,
     'damaged_block': case_damaged_block,

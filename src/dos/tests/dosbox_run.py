@@ -17,6 +17,7 @@ from dataclasses import dataclass, field
 
 SNAP = 0xFFFF
 DELAY = 0xFFFE
+BREAK = 0xFFFD  # Ctrl+Break, as the BIOS makes it
 STABLE_MS = 30  # KEYFEED takes a screen once the cursor has shown this long
 RTC_HZ = 1024
 BIOS_TICKS_PER_S = 1193182 / 65536
