@@ -52,7 +52,8 @@ void SpeakerTone::wait_for_silence() {
 }
 
 // Ticks are held: the tone is counted from this moment, one tone tick later
-// the first of its kToneTicks.
+// the first of its kToneTicks. The part of the system's period that the new
+// divisor cuts off is the time of day's.
 void SpeakerTone::start_playing() {
   waiting_ = 0;
   ticks_left_ = kToneTicks;

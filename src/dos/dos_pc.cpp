@@ -47,7 +47,6 @@ void set_palette(const uint8_t* registers) {
 
 }  // namespace
 
-
 DosPc::DosPc() { use_display(); }
 
 void DosPc::use_display() {

@@ -17,7 +17,6 @@ class DosPc final : public Pc {
   // One for each lock run: the display is found as the run begins.
   DosPc();
 
-
   void store_cell(uint8_t row, uint8_t column, Cell cell) override;
   Cell load_cell(uint8_t row, uint8_t column) override;
   void fill_cells(uint8_t row, uint8_t column, uint16_t count, Cell cell) override;

@@ -2,7 +2,8 @@
 // cycles and moves only when the core waits (or, with a cost per call set, on
 // every call, like a slow screen). Keys are scripted; every timer, speaker and
 // pass-on change is logged with its time (a speaker switched off that was
-// off already is no change).
+// off already is no change). Its runs of cells are its own stores and loads
+// (the interface's), each one observed and costed as a call.
 #pragma once
 
 #include <array>

@@ -91,8 +91,7 @@ TEST_F(SpeakerToneTest, FiftyOneBeepsSoundAsOneToneAndThe34thWaitsForTheFirstToE
 // The system's tick count is the time gone by, in system periods, at every
 // tick: the tone ticks' share runs on across tones and pauses, and a tone
 // that starts part way into a system period counts that part too. Runs of
-// tones begin at different points of the period, one of them right on a
-// tick and one a cycle before it.
+// one to five tones begin at different points of the system's period.
 TEST_F(SpeakerToneTest, TheTimeOfDayKeepsItsRateAcrossTonesAndPauses) {
   struct Run {
     uint64_t at;

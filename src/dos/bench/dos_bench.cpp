@@ -12,7 +12,7 @@ namespace sentrik::dos {
 
 namespace {
 
-constexpr int kCycles = 100;
+constexpr int kCycles = 500;
 constexpr int kChecks = 10;
 constexpr uint32_t kTicksIn1000Seconds = 18207;  // 1 193 182 / 65536 a second
 constexpr uint16_t kTimeOfDayLow = 0x6C;  // the BIOS's tick count, in its data area

@@ -10,6 +10,7 @@
 	.section .start, "ax"
 	.globl _start
 _start:
+	cld
 	movw $0x81, %si		/* the command tail */
 next:
 	lodsb
@@ -27,19 +28,12 @@ next:
 	movw $0x2000, %cx
 	int $0x10
 	jmp next
-2:	cmpb $'1', %al
-	jne 3f
-	movw $0x0001, %ax
-	int $0x10
-	jmp next
-3:	cmpb $'4', %al
-	jne 4f
-	movw $0x0004, %ax
-	int $0x10
-	jmp next
-4:	cmpb $'V', %al
+2:	movw $mode_letters, %di	/* a video mode by its letter */
+	movw $mode_numbers - mode_letters, %cx
+	repne scasb
 	jne 5f
-	movw $0x0012, %ax
+	movb mode_numbers - mode_letters - 1(%di), %al
+	movb $0x00, %ah
 	int $0x10
 	jmp next
 5:	cmpb $'F', %al
@@ -71,5 +65,9 @@ next:
 done:
 	movw $0x4C00, %ax
 	int $0x21
+
+	.section .rodata
+mode_letters: .ascii "14V"
+mode_numbers: .byte 0x01, 0x04, 0x12
 
 	.section .note.GNU-stack, "", @progbits
