@@ -31,6 +31,19 @@ class Pc {
   // Screen, rows 0-24 and columns 0-79.
   virtual void store_cell(uint8_t row, uint8_t column, Cell cell) = 0;
   virtual Cell load_cell(uint8_t row, uint8_t column) = 0;
+  // Runs of cells, as the hardware's string moves make them. `count` cells
+  // from row, column on in reading order, all set to `cell`:
+  virtual void fill_cells(uint8_t row, uint8_t column, uint16_t count, Cell cell) {
+    for (uint16_t at = row * kScreenColumns + column, end = at + count; at < end; ++at)
+      store_cell(at / kScreenColumns, at % kScreenColumns, cell);
+  }
+  // and `count` whole rows from `from` on copied up to the rows from `to` on
+  // (to < from), each cell loaded and then stored, in reading order. These
+  // are the plain stores and loads; a PC with a faster way overrides them.
+  virtual void move_rows(uint8_t to, uint8_t from, uint8_t count) {
+    for (uint8_t r = 0; r < count; ++r)
+      for (uint8_t c = 0; c < kScreenColumns; ++c) store_cell(to + r, c, load_cell(from + r, c));
+  }
   virtual void place_cursor(uint8_t row, uint8_t column) = 0;
   virtual void show_cursor(bool visible) = 0;
 
@@ -44,6 +57,10 @@ class Pc {
   // divisor is the system's. Setting the divisor restarts the count, so the
   // next tick comes one new period later.
   virtual void set_timer_divisor(uint32_t divisor) = 0;  // 1 to 65536
+  // At the system's rate, with ticks held: the input cycles counted since
+  // the last tick, which setting the divisor drops. 0 where the system
+  // keeps time by itself.
+  virtual uint16_t cycles_since_tick() { return 0; }
   virtual void set_tick_handler(TickHandler handler, void* context) = 0;
   virtual void hold_ticks() = 0;     // not nested
   virtual void release_ticks() = 0;  // a tick that fell due meanwhile runs now

@@ -11,12 +11,14 @@ void SpeakerTone::install() {
   pc_.set_tick_handler(&SpeakerTone::tick, this);
 }
 
+// A silent player left the timer at the system's rate: setting it again
+// would only drop the period under way from the time of day.
 void SpeakerTone::remove() {
   const TicksHeld held(pc_);
+  if (playing_) pc_.set_timer_divisor(kSystemTimerDivisor);
   playing_ = false;
   waiting_ = 0;
   pc_.speaker_off();
-  pc_.set_timer_divisor(kSystemTimerDivisor);
   pc_.set_tick_handler(nullptr, nullptr);
 }
 
@@ -50,12 +52,13 @@ void SpeakerTone::wait_for_silence() {
 }
 
 // Ticks are held: the tone is counted from this moment, one tone tick later
-// the first of its kToneTicks.
+// the first of its kToneTicks. The part of the system's period that the new
+// divisor cuts off is the time of day's.
 void SpeakerTone::start_playing() {
   waiting_ = 0;
   ticks_left_ = kToneTicks;
-  ticks_to_pass_on_ = kTicksPerSystemTick;
   playing_ = true;
+  cycles_unpassed_ = cycles_unpassed_ + pc_.cycles_since_tick();
   pc_.set_timer_divisor(kToneTickDivisor);
   pc_.speaker_on(kToneDivisor);
 }
@@ -67,11 +70,12 @@ void SpeakerTone::on_tick() {
     pc_.pass_tick_on();
     return;
   }
-  ticks_to_pass_on_ = ticks_to_pass_on_ - 1;
-  if (ticks_to_pass_on_ == 0) {
-    ticks_to_pass_on_ = kTicksPerSystemTick;
+  uint32_t unpassed = cycles_unpassed_ + kToneTickDivisor;
+  if (unpassed >= kSystemTimerDivisor) {
+    unpassed -= kSystemTimerDivisor;
     pc_.pass_tick_on();
   }
+  cycles_unpassed_ = unpassed;
   ticks_left_ = ticks_left_ - 1;
   if (ticks_left_ > 0) return;
   // A tone ended: the only moment a waiting flow can go on, as a place in

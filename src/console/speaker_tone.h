@@ -16,6 +16,7 @@ class SpeakerTone {
   static constexpr uint16_t kToneTicks = 144;          // 0.2472 s
   static constexpr uint8_t kMaxWaiting = 32;           // behind the sounding tone
   static constexpr uint8_t kTicksPerSystemTick = 32;   // 32 x 2048 = 65536
+  static_assert(kToneTickDivisor * kTicksPerSystemTick == kSystemTimerDivisor);
 
   explicit SpeakerTone(Pc& pc) : pc_(pc) {}
 
@@ -39,7 +40,10 @@ class SpeakerTone {
   volatile bool playing_ = false;
   volatile uint8_t waiting_ = 0;
   volatile uint16_t ticks_left_ = 0;
-  volatile uint8_t ticks_to_pass_on_ = 0;
+  // The time of day's share: cycles gone by since the last tick passed on.
+  // It runs on across tones and pauses, so that each 65536 cycles pass one
+  // tick on, however the tones fall.
+  volatile uint32_t cycles_unpassed_ = 0;
 };
 
 }  // namespace sentrik

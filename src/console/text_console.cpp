@@ -12,8 +12,7 @@ constexpr uint8_t kBlinkingColours = 16;
 TextConsole::TextConsole(Pc& pc) : pc_(pc) { pc_.show_cursor(false); }
 
 void TextConsole::clear_screen() {
-  for (uint8_t r = 0; r < kScreenRows; ++r)
-    for (uint8_t c = 0; c < kScreenColumns; ++c) pc_.store_cell(r, c, Cell{kBlank, attribute_});
+  pc_.fill_cells(0, 0, kScreenRows * kScreenColumns, Cell{kBlank, attribute_});
   row_ = 1;
   column_ = 1;
 }
@@ -52,10 +51,8 @@ void TextConsole::new_line() {
     ++row_;
     return;
   }
-  for (uint8_t r = 1; r < kWindowRows; ++r)
-    for (uint8_t c = 0; c < kScreenColumns; ++c) pc_.store_cell(r - 1, c, pc_.load_cell(r, c));
-  for (uint8_t c = 0; c < kScreenColumns; ++c)
-    pc_.store_cell(kWindowRows - 1, c, Cell{kBlank, attribute_});
+  pc_.move_rows(0, 1, kWindowRows - 1);
+  pc_.fill_cells(kWindowRows - 1, 0, kScreenColumns, Cell{kBlank, attribute_});
 }
 
 void TextConsole::cursor_left() {

@@ -12,6 +12,8 @@ constexpr uint16_t kMonochromeStatus = 0x3BA;
 constexpr uint16_t kColourStatus = 0x3DA;
 constexpr uint8_t kColourVerticalRetrace = 0x08;
 constexpr uint16_t kPageStartOffset = 0x4E;  // the active page's start in video memory
+constexpr uint16_t kLastRow = 0x84;  // rows - 1, kept by EGA and VGA BIOSes (0 by the others)
+constexpr uint8_t kLastOfRows25 = 24;
 
 // The adapter of each display combination code that the VGA BIOS gives
 // for the active display (AX=1A00h); kNone for codes of no adapter here.
@@ -49,11 +51,13 @@ Display find_display() {
   d.status_port = mono ? kMonochromeStatus : kColourStatus;
   d.vertical_retrace_bit = mono ? 0 : kColourVerticalRetrace;
   d.page_offset = bios::far_load16(bios::kBiosDataSegment, kPageStartOffset);
+  d.tall = bios::far_load8(bios::kBiosDataSegment, kLastRow) > kLastOfRows25;
   return d;
 }
 
 bool is_lock_screen(const Display& display) {
-  return display.columns == 80 && (display.mode == 2 || display.mode == 3 || display.mode == kMonochromeMode);
+  return display.columns == 80 && !display.tall &&
+         (display.mode == 2 || display.mode == 3 || display.mode == kMonochromeMode);
 }
 
 bool has_programmable_palette(const Display& display) {

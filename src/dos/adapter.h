@@ -13,6 +13,7 @@ struct Display {
   Adapter adapter;
   uint8_t mode;       // BIOS video mode
   uint8_t columns;
+  bool tall;          // over 25 rows (EGA and VGA say so; the others have 25)
   uint8_t page;       // the active display page
   uint16_t segment;   // of video memory: B000h in mode 7, else B800h
   uint16_t page_offset;
@@ -22,7 +23,7 @@ struct Display {
 
 Display find_display();
 
-// 80-column text the lock can draw on: modes 2, 3 and 7.
+// 80 x 25 text the lock can draw on: modes 2, 3 and 7 at 25 rows.
 bool is_lock_screen(const Display& display);
 
 // A colour text mode on an adapter whose palette can be set.

@@ -1,6 +1,7 @@
 // The real-mode services the DOS PC uses, as inline assembly: ports, the BIOS
 // video and keyboard services, far memory through FS (ES must stay equal to
 // DS, as the compiler's string instructions expect), and the DOS calls.
+// Video memory's runs are in video_memory.h.
 #pragma once
 
 #include <cstddef>
@@ -63,65 +64,19 @@ inline uint8_t far_load8(uint16_t segment, uint16_t offset) {
   return value;
 }
 
+inline void far_store8(uint16_t segment, uint16_t offset, uint8_t value) {
+  asm volatile("movw %w0, %%fs\n\tmovb %b2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(uint32_t{offset}), "q"(value)
+               : "memory");
+}
+
 inline void far_store16(uint16_t segment, uint16_t offset, uint16_t value) {
   asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
                :
                : "r"(segment), "r"(uint32_t{offset}), "r"(value)
                : "memory");
 }
-
-// The status port: bit 0 is set in any retrace (on a monochrome card, in
-// the horizontal one); on colour cards bit 3 is set in the vertical one.
-constexpr uint8_t kInRetrace = 0x01;
-
-// Access to the video memory of a colour adapter that snows when the
-// processor and the display reach it together: at the start of a horizontal
-// retrace (status bit 0 from 0 to 1), or at once in the vertical retrace,
-// when the display reads nothing for milliseconds. Interrupts are off only
-// while waiting for the start of a horizontal retrace, at most one scan
-// line, so that it is not missed; with them off any longer, timer ticks
-// would be lost. `vertical` is the status bit of the vertical retrace, or 0
-// where there is none to go by.
-#define SENTRIK_IN_RETRACE(access)                 \
-  "movw %w[segment], %%fs\n"                       \
-  "1:\tinb %%dx, %%al\n\t"                         \
-  "testb %[vertical], %%al\n\t"                     \
-  "jnz 3f\n\t"                                     \
-  "testb %[any], %%al\n\t"                          \
-  "jnz 1b\n\t"                                     \
-  "cli\n"                                          \
-  "2:\tinb %%dx, %%al\n\t"                         \
-  "testb %[any], %%al\n\t"                          \
-  "jz 2b\n"                                        \
-  "3:\t" access "\n\t"                             \
-  "sti"
-
-#define SENTRIK_RETRACE_BITS [vertical] "q"(vertical), [any] "i"(kInRetrace)
-
-// Only with interrupts on, as the lock's screen output always is.
-inline void far_store16_in_retrace(uint16_t status_port, uint8_t vertical, uint16_t segment,
-                                   uint16_t offset, uint16_t value) {
-  uint8_t scratch;
-  asm volatile(SENTRIK_IN_RETRACE("movw %w[value], %%fs:(%k[offset])")
-               : "=&a"(scratch)
-               : [segment] "r"(segment), [offset] "r"(uint32_t{offset}), [value] "r"(value),
-                 "d"(status_port), SENTRIK_RETRACE_BITS
-               : "cc", "memory");
-}
-
-inline uint16_t far_load16_in_retrace(uint16_t status_port, uint8_t vertical, uint16_t segment,
-                                      uint16_t offset) {
-  uint16_t value;
-  asm volatile(SENTRIK_IN_RETRACE("movw %%fs:(%k[offset]), %w0")
-               : "=&a"(value)
-               : [segment] "r"(segment), [offset] "r"(uint32_t{offset}), "d"(status_port),
-                 SENTRIK_RETRACE_BITS
-               : "cc", "memory");
-  return value;
-}
-
-#undef SENTRIK_IN_RETRACE
-#undef SENTRIK_RETRACE_BITS
 
 inline void interrupts_off() { asm volatile("cli" : : : "memory"); }
 inline void interrupts_on() { asm volatile("sti" : : : "memory"); }
@@ -161,6 +116,12 @@ inline void set_vector(uint8_t number, FarPointer vector) {
                : "+a"(ax)
                : "r"(vector.segment), "d"(vector.offset)
                : "memory");
+}
+
+// DOS: write a text ended by "$" to standard output (AH=09h).
+inline void write_stdout_until_dollar(const char* text) {
+  uint16_t ax = 0x0900;
+  asm volatile("int $0x21" : "+a"(ax) : "d"(offset_of(text)) : "cc", "memory");
 }
 
 // DOS: write to standard output (AH=40h, handle 1).

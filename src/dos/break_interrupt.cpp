@@ -15,12 +15,19 @@ extern "C" void sentrik_break_stub();
 namespace sentrik::dos {
 
 namespace {
-constexpr uint8_t kBreakVector = 0x23;
+constexpr uint8_t kDosBreakVector = 0x23;
+constexpr uint8_t kBiosBreakVector = 0x1B;
+bios::FarPointer bios_break_found;
+}  // namespace
+
+void take_break_interrupts() {
+  const bios::FarPointer stub{bios::offset_of(reinterpret_cast<const void*>(&sentrik_break_stub)),
+                              bios::code_segment()};
+  bios_break_found = bios::get_vector(kBiosBreakVector);
+  bios::set_vector(kBiosBreakVector, stub);
+  bios::set_vector(kDosBreakVector, stub);
 }
 
-void take_break_interrupt() {
-  bios::set_vector(kBreakVector, {bios::offset_of(reinterpret_cast<const void*>(&sentrik_break_stub)),
-                                  bios::code_segment()});
-}
+void give_back_break_interrupts() { bios::set_vector(kBiosBreakVector, bios_break_found); }
 
 }  // namespace sentrik::dos

@@ -13,7 +13,10 @@ SECTIONS
   .text : { *(.start) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) *(.data.rel.ro .data.rel.ro.*) }
   .data : { *(.data .data.*) }
+  /* The image is of whole words, its check the last: see image_check.h. */
+  .image_check ALIGN(2) : { KEEP(*(.image_check)) }
   _image_end = .;
+  _image_words = (_image_end - 0x100) / 2;
   .bss (NOLOAD) : { _bss_start = .; *(.bss .bss.*) *(COMMON) _bss_end = .; }
   . = ALIGN(16);
   . += STACK_SIZE;

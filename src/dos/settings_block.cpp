@@ -1,7 +1,6 @@
 #include "dos/settings_block.h"
 
-#include "dos/pbkdf2.h"
-#include "dos/sha256.h"
+#include "dos/image_check.h"
 
 namespace sentrik::dos {
 
@@ -14,8 +13,8 @@ void set_iterations(SettingsBlock& block, uint32_t iterations) {
   for (int i = 0; i < 4; ++i) block.iterations[i] = static_cast<uint8_t>(iterations >> (8 * i));
 }
 
-void seal(SettingsBlock& block) {
-  crypto::sha256(reinterpret_cast<const uint8_t*>(&block), kCheckedBytes, block.check);
+BlockVerdict examine(const uint8_t* image, size_t size, const SettingsBlock& block) {
+  return image_intact(image, size) ? examine(block) : BlockVerdict::kDamaged;
 }
 
 BlockVerdict examine(const SettingsBlock& block) {
@@ -23,12 +22,9 @@ BlockVerdict examine(const SettingsBlock& block) {
   if (block.password_state == static_cast<uint8_t>(PasswordState::kNotSet)) {
     return BlockVerdict::kNoPassword;
   }
-  if (block.password_state != static_cast<uint8_t>(PasswordState::kSet)) return BlockVerdict::kDamaged;
-  uint8_t check[sizeof block.check];
-  crypto::sha256(reinterpret_cast<const uint8_t*>(&block), kCheckedBytes, check);
-  if (!crypto::same_bytes(check, block.check, sizeof check)) return BlockVerdict::kDamaged;
   const uint32_t iterations = iterations_of(block);
-  if (block.owner_length > kMaxOwner || iterations == 0 || iterations > kMaxIterations) {
+  if (block.password_state != static_cast<uint8_t>(PasswordState::kSet) || block.until_match > 1 ||
+      block.owner_length > kMaxOwner || iterations == 0 || iterations > kMaxIterations) {
     return BlockVerdict::kDamaged;
   }
   return BlockVerdict::kUsable;

@@ -1,7 +1,8 @@
-// The settings block inside the DOS program's image: the owner label and a
-// salted, iterated hash of the password. Only `sentrik --write-dos` writes
-// it, finding it by its magic tag; the DOS program only reads it, and any
-// doubt about it is a refusal.
+// The settings block inside the DOS program's image: the owner label, a
+// salted, iterated hash of the password, and whether the copy locks again
+// after the alarm. Only `sentrik --write-dos` writes it, finding it by its
+// magic tag; the DOS program only reads it, and any doubt about it is a
+// refusal. The image check (image_check.h) covers it with the rest.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 namespace sentrik::dos {
 
 constexpr uint8_t kBlockMagic[8] = {'S', 'n', 't', 'r', 'k', 'C', 'f', 0x1A};
-constexpr uint8_t kBlockVersion = 1;
+constexpr uint8_t kBlockVersion = 2;
 constexpr size_t kMaxOwner = 55;  // keeps the greeting on one row
 constexpr size_t kSaltSize = 16;
 constexpr size_t kHashSize = 32;
@@ -28,25 +29,24 @@ struct SettingsBlock {
   uint8_t magic[8];
   uint8_t version;
   uint8_t password_state;
+  uint8_t until_match;       // 1: a fresh lock after the alarm, never an end
   uint8_t owner_length;
   uint8_t owner[kMaxOwner];  // code page 437
   uint8_t salt[kSaltSize];
   uint8_t iterations[4];
   uint8_t hash[kHashSize];   // PBKDF2-HMAC-SHA-256 of the password
-  uint8_t check[32];         // SHA-256 of every byte before it
 };
-static_assert(sizeof(SettingsBlock) == 150, "the block's layout is fixed");
-
-constexpr size_t kCheckedBytes = offsetof(SettingsBlock, check);
+static_assert(sizeof(SettingsBlock) == 119, "the block's layout is fixed");
 
 enum class BlockVerdict { kUsable, kNoPassword, kDamaged };
 
-// What the DOS program makes of the block.
+// What the DOS program makes of its image of `size` bytes and the block in
+// it: damage anywhere in the image comes first.
+BlockVerdict examine(const uint8_t* image, size_t size, const SettingsBlock& block);
+// The block's own values, in an image found intact.
 BlockVerdict examine(const SettingsBlock& block);
 
 uint32_t iterations_of(const SettingsBlock& block);
 void set_iterations(SettingsBlock& block, uint32_t iterations);
-// The check field for the block as it stands.
-void seal(SettingsBlock& block);
 
 }  // namespace sentrik::dos

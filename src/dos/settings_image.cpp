@@ -9,6 +9,6 @@ __attribute__((used)) const SettingsBlock settings_in_image = {
      kBlockMagic[6], kBlockMagic[7]},
     kBlockVersion,
     static_cast<uint8_t>(PasswordState::kNotSet),
-    0, {}, {}, {}, {}, {}};
+    0, 0, {}, {}, {}, {}};
 
 }  // namespace sentrik::dos

@@ -5,8 +5,15 @@
 
 namespace sentrik::dos {
 
-// Defined in its own file, so that the compiler cannot take the values of
-// the unconfigured image for constants.
 extern const SettingsBlock settings_in_image;
+
+// The block, read at its address: the program is optimized as a whole, and
+// the values of the unconfigured image must not be taken for constants,
+// since --write-dos changes them in the file.
+inline const SettingsBlock& image_settings() {
+  const SettingsBlock* block = &settings_in_image;
+  asm("" : "+r"(block));
+  return *block;
+}
 
 }  // namespace sentrik::dos

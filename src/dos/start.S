@@ -1,14 +1,26 @@
 /* The program's first bytes, at 100h. Until the processor is known to be a
    386 this is 8086 code only, so that an 8086 and DOS 1 run it safely:
-   the DOS version, then the memory, then the processor; each refusal writes
-   one line and ends. Then the .bss is zeroed (DOS does not), the stack is
-   set, and dos_main runs; its result is the exit status. */
+   the image check (image_check.h), the DOS version, the memory, the
+   processor; each refusal writes its text and ends. Then the .bss is zeroed
+   (DOS does not), the stack is set, and dos_main runs; its result is the
+   exit status. */
 #undef i386  /* a macro of the preprocessor, and the name of an .arch */
 	.code16
 	.arch i8086
 	.section .start, "ax"
 	.globl _start
 _start:
+	cld
+	movw $_start, %si	/* each word added to the sum rotated left by one */
+	movw $_image_words, %cx
+	xorw %bx, %bx
+0:	lodsw
+	rolw $1, %bx
+	addw %ax, %bx
+	loop 0b
+	movw $sentrik_damaged_message, %dx
+	testw %bx, %bx		/* the image's last word makes it 0 */
+	jnz refuse
 	movb $0x30, %ah		/* DOS version; DOS 1 has no such call and leaves AL 0 */
 	int $0x21
 	cmpb $2, %al
@@ -72,6 +84,7 @@ refuse:
 	int $0x21
 	movw $0x4c02, %ax
 	int $0x21
+	int $0x20		/* DOS 1, only for a damaged copy: it has no call 4Ch */
 
 	.arch i386
 is_386:
@@ -90,5 +103,16 @@ is_386:
 dos1_message:	.ascii "Requires DOS #2.XX/3.XX\r\n$"
 memory_message:	.ascii "Program too big to fit in memory\r\n$"
 cpu_message:	.ascii "Sentrik needs an 80386 or later processor\r\n$"
+	/* The refusals of a copy, dos_main's too: the damaged one runs on. */
+	.globl sentrik_damaged_message, sentrik_no_password_message, sentrik_how_to_make_a_copy
+sentrik_no_password_message:
+	.ascii "This copy of Sentrik has no password set. Make a copy with one on Linux:$"
+sentrik_damaged_message:
+	.ascii "This copy of Sentrik is damaged. Make a new copy on Linux:"
+sentrik_how_to_make_a_copy:
+	.ascii "\r\n  sentrik --write-dos SENTRIK.COM\r\n$"
+
+	.section .image_check, "a"
+	.word 0			/* written by the build and by --write-dos */
 
 	.section .note.GNU-stack, "", @progbits

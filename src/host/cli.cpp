@@ -119,8 +119,8 @@ struct Parser {
         return false;
       }
     }
-    if (options.until_match && options.action != Action::kLock) {
-      error = "--until-match only goes with locking";
+    if (options.until_match && options.action != Action::kLock && options.action != Action::kWriteDos) {
+      error = "--until-match only goes with locking and --write-dos";
       return false;
     }
     if (options.machine && options.action != Action::kLock) {
@@ -150,7 +150,7 @@ std::string usage_text() {
          "               [--sound-file FILE.wav]\n"
          "       sentrik [--config FILE] --set-password | --use-account\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
-         "       sentrik [--config FILE] [--set-owner LABEL] --write-dos FILE.COM\n"
+         "       sentrik [--config FILE] [--set-owner LABEL] [--until-match] --write-dos FILE.COM\n"
          "       sentrik --help | --version\n"
          "\n"
          "Locks this terminal until the password is typed. After five wrong\n"
@@ -190,7 +190,9 @@ std::string usage_text() {
          "                    DOSBox): asks for its password as --set-password does,\n"
          "                    greets the owner of the settings file or of --set-owner;\n"
          "                    copy FILE.COM to the DOS machine and start it there, or\n"
-         "                    from AUTOEXEC.BAT to lock the machine at each start\n"
+         "                    from AUTOEXEC.BAT to lock the machine at each start;\n"
+         "                    with --until-match the copy locks again after the alarm\n"
+         "                    and ends only with the right password\n"
          "  --config FILE     the settings file (also: SENTRIK_CONFIG); by default\n"
          "                    $XDG_CONFIG_HOME/sentrik/sentrik.conf, that is\n"
          "                    ~/.config/sentrik/sentrik.conf\n"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dos/image_check.h"
 #include "dos/pbkdf2.h"
 
 // The image as the build wrote it (SENTRIK_COM_IMAGE names the file).
@@ -38,6 +39,11 @@ size_t find_settings_block(std::string_view image) {
 Result<std::string> configure_dos_image(std::string_view image, const DosCopySettings& settings) {
   const size_t at = find_settings_block(image);
   if (at == std::string_view::npos) return failure("the DOS program has no settings block");
+  // A new check over a damaged image would pass the damage on as sound.
+  if (image.size() <= at + sizeof(dos::SettingsBlock) + dos::kImageCheckSize ||
+      !dos::image_intact(reinterpret_cast<const uint8_t*>(image.data()), image.size())) {
+    return failure("the DOS program is damaged");
+  }
   if (settings.owner_cp437.size() > dos::kMaxOwner) return failure("the owner label is too long");
   if (settings.iterations == 0 || settings.iterations > dos::kMaxIterations) {
     return failure("the number of hash rounds is out of bounds");
@@ -46,6 +52,7 @@ Result<std::string> configure_dos_image(std::string_view image, const DosCopySet
   std::memcpy(&block, image.data() + at, sizeof block);
   block.version = dos::kBlockVersion;
   block.password_state = static_cast<uint8_t>(dos::PasswordState::kSet);
+  block.until_match = settings.until_match ? 1 : 0;
   block.owner_length = static_cast<uint8_t>(settings.owner_cp437.size());
   std::memset(block.owner, 0, sizeof block.owner);
   std::memcpy(block.owner, settings.owner_cp437.data(), settings.owner_cp437.size());
@@ -53,9 +60,9 @@ Result<std::string> configure_dos_image(std::string_view image, const DosCopySet
   dos::set_iterations(block, settings.iterations);
   crypto::pbkdf2_sha256(reinterpret_cast<const uint8_t*>(settings.password.data()), settings.password.size(),
                         block.salt, dos::kSaltSize, settings.iterations, block.hash, dos::kHashSize);
-  dos::seal(block);
   std::string copy(image);
   std::memcpy(copy.data() + at, &block, sizeof block);
+  dos::seal_image(reinterpret_cast<uint8_t*>(copy.data()), copy.size());
   return copy;
 }
 

@@ -22,9 +22,11 @@ struct DosCopySettings {
   std::string_view password;
   const uint8_t* salt;           // dos::kSaltSize bytes
   uint32_t iterations;
+  bool until_match = false;      // a fresh lock after the alarm, never an end
 };
 
-// The configured copy of `image`, or why it cannot be made.
+// The configured copy of `image`, sealed with its image check, or why it
+// cannot be made.
 Result<std::string> configure_dos_image(std::string_view image, const DosCopySettings& settings);
 
 }  // namespace sentrik::host

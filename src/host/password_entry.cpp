@@ -113,7 +113,7 @@ bool ask_hidden(const char* prompt, SecretBuffer& line) {
   return any;
 }
 
-Result<void> ask_twice(SecretBuffer& password, const PasswordCheckOnEntry& acceptable) {
+Result<void> ask_twice(SecretBuffer& password, const PasswordCheckOnEntry& acceptable, const char* question) {
   if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
     return system_failure("could not read the terminal's settings");
   }
@@ -121,7 +121,7 @@ Result<void> ask_twice(SecretBuffer& password, const PasswordCheckOnEntry& accep
   hidden_terminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   hidden_terminal.c_lflag |= ECHONL;
   const EchoGuard guard;
-  if (!ask_hidden("New lock password: ", password)) return failure(kNothingTyped);
+  if (!ask_hidden(question, password)) return failure(kNothingTyped);
   if (Result<void> taken = acceptable(password.view()); !taken) return taken;
   SecretBuffer again(password.capacity());
   if (!ask_hidden("Type it again: ", again)) return failure(kNothingTyped);
@@ -134,9 +134,10 @@ Result<void> ask_twice(SecretBuffer& password, const PasswordCheckOnEntry& accep
 
 }  // namespace
 
-Result<void> read_new_password(SecretBuffer& password, const PasswordCheckOnEntry& acceptable) {
+Result<void> read_new_password(SecretBuffer& password, const PasswordCheckOnEntry& acceptable,
+                               const char* question) {
   password.wipe();
-  if (isatty(STDIN_FILENO)) return ask_twice(password, acceptable);
+  if (isatty(STDIN_FILENO)) return ask_twice(password, acceptable, question);
   if (!read_line(password)) return failure("no password on standard input; nothing was changed");
   return acceptable(password.view());
 }

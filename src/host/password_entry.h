@@ -19,10 +19,15 @@ constexpr size_t kMaxPasswordLine = 1024;
 // entry, so that a refusal does not wait for the password to be typed twice.
 using PasswordCheckOnEntry = std::function<Result<void>(std::string_view password)>;
 
+// The first question on a terminal, for the lock password; other passwords
+// say whose they are.
+constexpr const char* kNewLockPasswordQuestion = "New lock password: ";
+
 // The new password into `password`, or why there is none. Echo stays off
 // through Ctrl+Z and fg, and through a stop and continue from outside: on
 // continuing, the question is asked again.
-Result<void> read_new_password(SecretBuffer& password, const PasswordCheckOnEntry& acceptable);
+Result<void> read_new_password(SecretBuffer& password, const PasswordCheckOnEntry& acceptable,
+                               const char* question = kNewLockPasswordQuestion);
 
 // A yes-or-no question on the terminal, answered with a visible line; only
 // "y" or "yes", in either case, is yes.

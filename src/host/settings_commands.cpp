@@ -30,9 +30,9 @@ constexpr const char* kQuotesHint =
 
 }  // namespace
 
-Result<void> read_password_to_keep(SecretBuffer& password) {
+Result<void> read_password_to_keep(SecretBuffer& password, const char* question) {
   for (;;) {
-    if (const Result<void> entry = read_new_password(password, acceptable); !entry) return entry;
+    if (const Result<void> entry = read_new_password(password, acceptable, question); !entry) return entry;
     if (needs_quotes(password.view())) {
       std::fputs(kQuotesHint, stderr);
       if (isatty(STDIN_FILENO) && !ask_yes_no("Keep this password? [y/N] ")) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/config_path.h"
+#include "host/password_entry.h"
 #include "terminal/result.h"
 #include "host/secret_buffer.h"
 
@@ -17,7 +18,7 @@ int set_password(const ConfigPath& config);
 
 // The asking and the refusals of set_password, for any command that keeps a
 // new password: the password in `password`, or why there is none.
-Result<void> read_password_to_keep(SecretBuffer& password);
+Result<void> read_password_to_keep(SecretBuffer& password, const char* question = kNewLockPasswordQuestion);
 
 int set_owner(const ConfigPath& config, const std::string& label);
 

@@ -51,6 +51,11 @@ Result<void> may_replace(const std::string& path) {
 
 constexpr mode_t kCopyMode = 0600;  // the hash is nobody else's
 
+std::string file_name_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 int write_dos(const ConfigPath& config, const Options& options) {
@@ -59,12 +64,16 @@ int write_dos(const ConfigPath& config, const Options& options) {
   if (!owner) return refuse(owner.why() + "; nothing was written");
   if (const Result<void> free = may_replace(path); !free) return refuse(free.why());
 
+  // Named for the copy, so that it is not taken for the lock password's.
+  const std::string question = "Password for " + file_name_of(path) + ": ";
   SecretBuffer password(kMaxPasswordLine);
-  if (const Result<void> kept = read_password_to_keep(password); !kept) return refuse(kept.why());
+  if (const Result<void> kept = read_password_to_keep(password, question.c_str()); !kept) {
+    return refuse(kept.why());
+  }
   uint8_t salt[dos::kSaltSize];
   randombytes_buf(salt, sizeof salt);
   const Result<std::string> copy = configure_dos_image(
-      unconfigured_dos_image(), {*owner, password.view(), salt, dos::kCopyIterations});
+      unconfigured_dos_image(), {*owner, password.view(), salt, dos::kCopyIterations, options.until_match});
   password.wipe();
   if (!copy) return refuse(copy.why() + "; nothing was written");
   if (const Result<void> written = write_file_atomically(path, *copy, kCopyMode); !written) {

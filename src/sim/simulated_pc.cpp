@@ -121,6 +121,12 @@ void SimulatedPc::set_timer_divisor(uint32_t divisor) {
   log_.push_back({now_, Event::kTimerDivisor, divisor});
 }
 
+// A tick that fell due while held and has not run yet has ended a period.
+uint16_t SimulatedPc::cycles_since_tick() {
+  spend();
+  return static_cast<uint16_t>((now_ + divisor_ - next_tick_) % divisor_);
+}
+
 void SimulatedPc::set_tick_handler(TickHandler handler, void* context) {
   spend();
   hardware_change("tick handler");

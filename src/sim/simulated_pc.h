@@ -2,7 +2,8 @@
 // cycles and moves only when the core waits (or, with a cost per call set, on
 // every call, like a slow screen). Keys are scripted; every timer, speaker and
 // pass-on change is logged with its time (a speaker switched off that was
-// off already is no change).
+// off already is no change). Its runs of cells are its own stores and loads
+// (the interface's), each one observed and costed as a call.
 #pragma once
 
 #include <array>
@@ -71,6 +72,7 @@ class SimulatedPc final : public Pc {
   bool key_waiting() override;
   KeyCode take_key() override;
   void set_timer_divisor(uint32_t divisor) override;
+  uint16_t cycles_since_tick() override;
   void set_tick_handler(TickHandler handler, void* context) override;
   void hold_ticks() override;
   void release_ticks() override;

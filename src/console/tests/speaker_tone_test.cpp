@@ -88,6 +88,59 @@ TEST_F(SpeakerToneTest, FiftyOneBeepsSoundAsOneToneAndThe34thWaitsForTheFirstToE
   EXPECT_TRUE(pc.faults().empty());
 }
 
+// The system's tick count is the time gone by, in system periods, at every
+// tick: the tone ticks' share runs on across tones and pauses, and a tone
+// that starts part way into a system period counts that part too. Runs of
+// one to five tones begin at different points of the system's period.
+TEST_F(SpeakerToneTest, TheTimeOfDayKeepsItsRateAcrossTonesAndPauses) {
+  struct Run {
+    uint64_t at;
+    int beeps;
+  };
+  constexpr uint64_t kPeriod = kSystemTimerDivisor;
+  // A tone is 4.5 system periods; each run begins after the last has ended.
+  const Run runs[] = {{40000, 1},       {8 * kPeriod + 1, 2},
+                      {20 * kPeriod - 1, 1}, {30 * kPeriod + kPeriod / 2, 5},
+                      {60 * kPeriod, 1},    {70 * kPeriod + kTick - 1, 3}};
+  for (const Run& run : runs) {
+    pc.type_at(run.at, 'k');
+    while (!pc.key_waiting()) pc.wait();
+    pc.take_key();
+    ASSERT_EQ(pc.now(), run.at);
+    for (int i = 0; i < run.beeps; ++i) tone.beep();
+    tone.wait_for_silence();
+  }
+  pc.type_at(100 * kPeriod, 'e');
+  while (!pc.key_waiting()) pc.wait();
+
+  // While tones play, every 32nd tone tick goes on; a run's first tone tick
+  // may also pass on the tick that fell due while the run began.
+  std::vector<uint64_t> passed;
+  uint64_t tone_ticks = 0;
+  uint64_t run_start = 0;
+  uint64_t last_in_run = 0;
+  for (const sim::LogEntry& e : pc.log()) {
+    if (e.event == Event::kTimerDivisor) {
+      run_start = e.time;
+      last_in_run = 0;
+    }
+    if (e.event == Event::kTick) tone_ticks += e.value == kTick;
+    if (e.event != Event::kTickPassedOn) continue;
+    passed.push_back(e.time);
+    if (e.value != kTick || e.time == run_start + kTick) continue;
+    if (last_in_run != 0) {
+      EXPECT_EQ(e.time - last_in_run, 32 * kTick) << "at " << e.time;
+    }
+    last_in_run = e.time;
+  }
+  EXPECT_EQ(tone_ticks, 13u * SpeakerTone::kToneTicks);
+  for (const sim::LogEntry& e : pc.log_of(Event::kTick)) {
+    const auto upto = std::upper_bound(passed.begin(), passed.end(), e.time) - passed.begin();
+    ASSERT_EQ(static_cast<uint64_t>(upto), e.time / kPeriod) << "ticks passed on by " << e.time;
+  }
+  EXPECT_TRUE(pc.faults().empty());
+}
+
 TEST_F(SpeakerToneTest, ABeepAfterSilenceStartsThePlayerAgain) {
   tone.beep();
   tone.wait_for_silence();

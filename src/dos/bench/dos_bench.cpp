@@ -12,7 +12,7 @@ namespace sentrik::dos {
 
 namespace {
 
-constexpr int kCycles = 100;
+constexpr int kCycles = 500;
 constexpr int kChecks = 10;
 constexpr uint32_t kTicksIn1000Seconds = 18207;  // 1 193 182 / 65536 a second
 constexpr uint16_t kTimeOfDayLow = 0x6C;  // the BIOS's tick count, in its data area
@@ -53,7 +53,7 @@ void write_ms_each(uint32_t ticks, uint32_t count) {
   int at = 15;
   text[at] = 0;
   uint32_t v = microseconds;
-  for (int digit = 0; digit < 3 || v > 0; ++digit) {
+  for (int digit = 0; digit < 4 || v > 0; ++digit) {
     if (digit == 3) text[--at] = '.';
     text[--at] = static_cast<char>('0' + v % 10);
     v /= 10;

@@ -1,5 +1,6 @@
-// The DOS program's life after the start-up checks of start.S: the settings
-// block examined, the screen checked, the lock run, the exit status.
+// The DOS program's life after the start-up checks of start.S (the image
+// intact among them): the settings block examined, the lock run (again
+// after the alarm, where the copy says so), the exit status.
 #include "console/entry_line.h"
 #include "dos/bios.h"
 #include "dos/program/block_password.h"
@@ -8,41 +9,39 @@
 #include "lock/exit_status.h"
 #include "lock/run_lock.h"
 
+// The refusals' texts, kept with start.S's, which refuses a damaged image.
+extern "C" const char sentrik_no_password_message[];
+extern "C" const char sentrik_damaged_message[];
+extern "C" const char sentrik_how_to_make_a_copy[];
+
 namespace sentrik::dos {
 
 namespace {
 
-constexpr Text kNoPassword = literal("This copy of Sentrik has no password set. Make a copy with one on Linux:");
-constexpr Text kDamaged = literal("The settings in this copy of Sentrik are damaged. Make a new copy on Linux:");
-constexpr Text kHowToMakeACopy = literal("\r\n  sentrik --write-dos SENTRIK.COM\r\n");
-constexpr Text kNoTextScreen = literal(
-    "Sentrik needs an 80-column text screen (video mode 2, 3 or 7). Try MODE CO80 first.\r\n");
-
-int refuse(Text message) {
-  bios::write_stdout(message.chars, message.length);
-  return kExitRefused;
-}
-
-int refuse_copy(Text message) {
-  refuse(message);
-  return refuse(kHowToMakeACopy);
-}
-
 int run() {
-  const SettingsBlock& block = settings_in_image;
+  const SettingsBlock& block = image_settings();
   switch (examine(block)) {
     case BlockVerdict::kUsable: break;
-    case BlockVerdict::kNoPassword: return refuse_copy(kNoPassword);
-    case BlockVerdict::kDamaged: return refuse_copy(kDamaged);
+    case BlockVerdict::kNoPassword:
+      bios::write_stdout_until_dollar(sentrik_no_password_message);
+      bios::write_stdout_until_dollar(sentrik_how_to_make_a_copy);
+      return kExitRefused;
+    case BlockVerdict::kDamaged:
+      bios::write_stdout_until_dollar(sentrik_damaged_message);
+      return kExitRefused;
   }
-  DosPc pc;
-  if (!pc.screen_usable()) return refuse(kNoTextScreen);
   BlockPassword password(block);
   EntryLine entry{};
   const LockSettings settings{Text{reinterpret_cast<const char*>(block.owner), block.owner_length},
                               password};
-  const LockResult result = run_lock(pc, settings, entry);
-  entry.wipe();
+  // A copy that locks until the match starts a fresh lock run at once after
+  // the alarm, with a PC of its own, never ending without the password.
+  LockResult result;
+  do {
+    DosPc pc;
+    result = run_lock(pc, settings, entry);
+    entry.wipe();
+  } while (result == LockResult::kAlarm && block.until_match);
   return exit_status(result);
 }
 

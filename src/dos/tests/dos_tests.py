@@ -11,12 +11,13 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_run import DELAY, SNAP, BIOS_TICKS_PER_S, run_dos  # noqa: E402
+from dosbox_run import BREAK, DELAY, SNAP, STABLE_MS, BIOS_TICKS_PER_S, run_dos  # noqa: E402
 from key_table import KEYS, read_cases  # noqa: E402
 
 PASSWORD = 'QZ%&~^QZ'  # characters that no screen text of the lock holds
 OWNER = 'Test Owner'
 ENTER = KEYS['Enter']
+CTRL_C = KEYS['CtrlC']
 
 CONFIGS = {
     'vga': dict(machine='vgaonly'),
@@ -104,10 +105,10 @@ class Copies:
         self.args = args
         self.work = work
 
-    def configured(self, password=PASSWORD, owner=OWNER):
+    def configured(self, password=PASSWORD, owner=OWNER, more=()):
         path = os.path.join(self.work, 'LOCK.COM')
         done = subprocess.run([self.args.sentrik, '--config', os.path.join(self.work, 'none.conf'),
-                               '--set-owner', owner, '--write-dos', path],
+                               '--set-owner', owner, '--write-dos', path] + list(more),
                               input=(password + '\n').encode(), capture_output=True)
         check(done.returncode == 0, 'sentrik --write-dos failed: ' + done.stderr.decode())
         image = open(path, 'rb').read()
@@ -135,13 +136,15 @@ def case_match(copies, config):
     check(len(run.key_buffer) == 32 and not any(c in run.key_buffer for c in PASSWORD.encode()),
           'the password\'s keys are left in the BIOS keyboard buffer: %s' % run.key_buffer.hex())
     check_handed_back(run, config)
-    # The notice screen's 2000 blanks and 300 characters: about 130 ms of
-    # horizontal retraces when each store waits for one, a few ms when not.
-    drawn = ms - run.lock_start[0]
+    # The notice screen's 2000 blanks and 300 characters: with the wait for
+    # retrace the characters alone take a scan line each outside the
+    # vertical retrace, 19 ms or more; about 6 ms without. KEYFEED takes the
+    # screen once the cursor has shown for STABLE_MS.
+    drawn = ms - run.lock_start[0] - STABLE_MS
     if config in RETRACE_WAIT:
-        check(drawn > 100, 'the first notice screen took %.0f ms: no wait for retrace' % drawn)
+        check(drawn > 13, 'the first notice screen took %.0f ms: no wait for retrace' % drawn)
     else:
-        check(drawn < 100, 'the first notice screen took %.0f ms: a wait for retrace?' % drawn)
+        check(drawn < 13, 'the first notice screen took %.0f ms: a wait for retrace?' % drawn)
     return 'first prompt after %.0f ms; ERRORLEVEL 0, blank screen, cursor 1,1' % drawn
 
 
@@ -166,6 +169,36 @@ def case_display_given_back(copies, config):
             check(run.shape_after & 0x2000, 'the hidden cursor is shown after the lock')
         said.append('cursor %04x%s as found' % (run.shape_after, ' and palette' if vga else ''))
     return '; '.join(said)
+
+
+# The displays a lock may find, as SETUP leaves them (see helpers/setup.S),
+# on the adapters that have them: 50 rows of text, 43, 40 columns, graphics.
+SCREENS_FOUND = {
+    'vga': {'FS': (3, 50), '1': (1, 25), 'V': (0x12, 30)},
+    'ega': {'F': (3, 43), '4': (4, 25)},
+    'cga': {'1': (1, 25), '4': (4, 25)},
+}
+
+
+def case_any_screen(copies, config):
+    """Whatever the video mode found, the lock draws the whole screen in 80 x
+    25 text (mode 3 here) and gives the mode back, with its rows."""
+    said = []
+    image = copies.configured()
+    for setup, (mode, rows) in SCREENS_FOUND[config].items():
+        run = copies.run(image, [SNAP] + typed(PASSWORD) + [ENTER], config, setup=setup)
+        check(run.errorlevel == 0, 'ERRORLEVEL %d in mode %x: %s' % (run.errorlevel, mode, run.output.strip()))
+        check(len(run.snaps) == 1, 'in mode %x no prompt was seen' % mode)
+        _, prompt = run.snaps[0]
+        check((prompt.mode, prompt.rows) == (3, 25), 'from mode %x with %d rows the lock shows mode %x with '
+              '%d rows' % (mode, rows, prompt.mode, prompt.rows))
+        check(prompt.cells == first_prompt_screen(), 'from mode %x the first prompt is not the notice screen:\n'
+              % mode + '\n'.join(prompt.row_text(r).rstrip() for r in range(1, 16)))
+        check((run.final.mode, run.final.rows) == (mode, rows), 'mode %x with %d rows after the lock, not %x '
+              'with %d as found' % (run.final.mode, run.final.rows, mode, rows))
+        check_handed_back(run, config)
+        said.append('%x/%d' % (mode, rows))
+    return 'modes found: %s; the lock in 80 x 25, each given back' % ', '.join(said)
 
 
 def case_line_editor(copies, config):
@@ -214,13 +247,42 @@ def case_alarm(copies, config):
     check(abs(seconds - 51 * TONE_S) < 0.05, 'the last tone lasted %.3f s, not 51 beeps' % seconds)
     check(TONE_DIVISOR - 8 <= run.channel2_max < TONE_DIVISOR,
           'PIT channel 2 counted from %d, not the divisor %d' % (run.channel2_max, TONE_DIVISOR))
-    ticks = run.tone_last[1] - run.last_run_start[1]
-    expected = seconds * BIOS_TICKS_PER_S
-    check(abs(ticks - expected) <= 2, 'the time of day went on %d ticks in %.3f s, not %.1f'
-          % (ticks, seconds, expected))
+    # The time of day over the whole lock run, five runs of tones among
+    # pauses, against the RTC: behind by less than a tick and the period
+    # under way at either end.
+    ticks = run.lock_end[1] - run.lock_start[1]
+    expected = (run.lock_end[0] - run.lock_start[0]) / 1000 * BIOS_TICKS_PER_S
+    check(abs(ticks - expected) < 2, 'the time of day went on %d ticks in the lock run, not %.2f'
+          % (ticks, expected))
     check_handed_back(run, config)
-    return 'ERRORLEVEL 1; one tone of %.3f s at %.1f Hz; %d BIOS ticks in it (%.1f expected)' % (
+    return 'ERRORLEVEL 1; one tone of %.3f s at %.1f Hz; %d BIOS ticks in the run (%.2f by the RTC)' % (
         seconds, 1193182 / TONE_DIVISOR, ticks, expected)
+
+
+def case_until_match(copies, config):
+    """A copy written with --until-match starts a fresh lock after the alarm
+    and ends only with the right password. Ctrl+Break (the BIOS's flag, its
+    INT 1Bh and the key) at a prompt and, with a Ctrl+C, while the last
+    beep sounds leave nothing for DOS to find once the program has ended."""
+    keys = []
+    for i in range(5):
+        keys += [SNAP] + typed('wrong') + ([BREAK] if i == 2 else []) + [ENTER]
+    keys += [SNAP] + typed(PASSWORD) + [ENTER, CTRL_C, BREAK]
+    # On a VGA from 50 rows, which each lock run takes to 25 and gives back.
+    setup = 'F' if config == 'vga' else ''
+    run = copies.run(copies.configured(more=['--until-match']), keys, config, setup=setup)
+    check(run.errorlevel == 0, 'ERRORLEVEL %d after five wrong passwords and the right one' % run.errorlevel)
+    check(len(run.snaps) == 6, 'saw %d prompts of 6' % len(run.snaps))
+    for i, (_, screen) in enumerate(run.snaps):
+        check(screen.cells == first_prompt_screen(), 'prompt %d is not a fresh notice screen' % (i + 1))
+    check(run.final.cells == screen_of({}), 'the screen after the match is not blank')
+    check(run.tone_starts == 6, 'the speaker went on %d times, not 6' % run.tone_starts)
+    check(run.keys_waiting == 0, '%d keys left waiting for DOS' % run.keys_waiting)
+    check(not run.break_flag, 'the BIOS\'s break flag is left set')
+    if setup:
+        check(run.final.rows == 50 and all(s.rows == 25 for _, s in run.snaps), 'the rows are not as found')
+    check_handed_back(run, config)
+    return 'a fresh lock after the alarm, ERRORLEVEL 0 after the password; no key and no break flag left'
 
 
 def tone_runs(rate, samples, gap_s=0.005):
@@ -299,16 +361,24 @@ def case_no_password(copies, config):
 
 
 def case_damaged_block(copies, config):
+    """One bit flipped in the password state (1 to 0, "no password" were it
+    taken at its word), the notice screen's text, the first instruction and
+    the image check: each is the refusal for damage."""
     damaged = []
     image = copies.configured()
     block = image.find(b'SntrkCf\x1a')
-    for where in (block + 11, block + 100, block + 149):  # the owner, the hash, the check
+    places = {'password state': block + 9, 'notice text': image.find(b'please take no offence'),
+              'first instruction': 0, 'image check': len(image) - 1}
+    for what, where in places.items():
         spoilt = bytearray(image)
         spoilt[where] ^= 0x01
         run = copies.run(bytes(spoilt), [], config)
-        damaged.append(refusal(run, 'The settings in this copy of Sentrik are damaged. Make a new copy on '
-                                    'Linux:\r\n  sentrik --write-dos SENTRIK.COM\r\n'))
-    return damaged[-1] + ' (owner, hash and check byte each)'
+        try:
+            damaged.append(refusal(run, 'This copy of Sentrik is damaged. Make a new copy on Linux:\r\n'
+                                        '  sentrik --write-dos SENTRIK.COM\r\n'))
+        except Failure as failure:
+            raise Failure('%s damaged: %s' % (what, failure))
+    return damaged[-1] + ' (%s each)' % ', '.join(places)
 
 
 def case_dos1(copies, config):
@@ -334,6 +404,8 @@ CASES = {
     'alarm': case_alarm,
     'type_ahead': case_type_ahead,
     'display_given_back': case_display_given_back,
+    'any_screen': case_any_screen,
+    'until_match': case_until_match,
     'alarm_recorded': case_alarm_recorded,
     'no_password': case_no_password,
     'damaged_block': case_damaged_block,

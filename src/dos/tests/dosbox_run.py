@@ -17,6 +17,8 @@ from dataclasses import dataclass, field
 
 SNAP = 0xFFFF
 DELAY = 0xFFFE
+BREAK = 0xFFFD  # Ctrl+Break, as the BIOS makes it
+STABLE_MS = 30  # KEYFEED takes a screen once the cursor has shown this long
 RTC_HZ = 1024
 BIOS_TICKS_PER_S = 1193182 / 65536
 
@@ -31,6 +33,8 @@ RECORD_SIZE = RECORD_HEADER + IVT_SIZE + MAX_SNAPS * SNAP_SIZE
 class Screen:
     cells: bytes  # 4000 bytes: character, attribute
     cursor: tuple  # (row, column), from 1
+    mode: int = 3  # the BIOS's video mode
+    rows: int = 25  # as the BIOS data area says (EGA and VGA; 25 where it says 0)
 
     def char(self, row, column):
         return self.cells[((row - 1) * 80 + column - 1) * 2]
@@ -66,6 +70,8 @@ class Run:
     channel2_max: int = 0  # the largest count of PIT channel 2 while it sounded
     keys_left: int = 0
     key_buffer: bytes = b''  # the BIOS keyboard buffer's 16 slots after the program
+    keys_waiting: int = 0  # in that buffer after the program
+    break_flag: bool = False  # the BIOS's Ctrl+Break flag after the program
     log: str = ''
     wave: tuple = None  # (rate, samples of the first channel) when recorded
 
@@ -94,17 +100,21 @@ def _parse(blob):
     run.ivt_before = r[RECORD_HEADER:RECORD_HEADER + IVT_SIZE]
     for i in range(nsnaps):
         at = RECORD_HEADER + IVT_SIZE + i * SNAP_SIZE
-        ms, cursor = struct.unpack_from('<IH', r, at)
-        run.snaps.append((ms * 1000 / RTC_HZ, Screen(r[at + 8:at + 8 + 4000], _cursor(cursor))))
+        ms, cursor, mode, last_row = struct.unpack_from('<IHBB', r, at)
+        run.snaps.append((ms * 1000 / RTC_HZ, Screen(r[at + 8:at + 8 + 4000], _cursor(cursor), mode,
+                                                     last_row + 1 if last_row else 25)))
     a = blob[RECORD_SIZE:]
     run.ivt_after = a[:1024]
     cells = a[1024:5024]
     cursor, shape, pit_max, ticks = struct.unpack_from('<HHHI', a, 5024)
-    run.final = Screen(cells, _cursor(cursor))
+    mode, last_row, head, tail, flag = struct.unpack_from('<B32xBHHB', a, 5051)
+    run.final = Screen(cells, _cursor(cursor), mode, last_row + 1 if last_row else 25)
     run.shape_after = shape
     run.pit_max_after = pit_max
     run.palette_after = a[5034:5051]
     run.key_buffer = a[5052:5084]
+    run.keys_waiting = (tail - head) % 32 // 2
+    run.break_flag = bool(flag & 0x80)
     return run
 
 

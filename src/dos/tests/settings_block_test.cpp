@@ -1,10 +1,13 @@
-// What the DOS program makes of its settings block: a sealed block is
-// usable and checks its own password, and any doubt is a refusal.
+// What the DOS program makes of its image and the settings block in it: a
+// sound block in an intact image is usable and checks its own password, and
+// any doubt is a refusal.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "dos/image_check.h"
 #include "dos/program/block_password.h"
 #include "dos/pbkdf2.h"
 #include "dos/settings_block.h"
@@ -12,7 +15,7 @@
 namespace sentrik::dos {
 namespace {
 
-SettingsBlock sealed_block(const std::string& password) {
+SettingsBlock block_for(const std::string& password) {
   SettingsBlock block{};
   std::memcpy(block.magic, kBlockMagic, sizeof block.magic);
   block.version = kBlockVersion;
@@ -23,13 +26,28 @@ SettingsBlock sealed_block(const std::string& password) {
   set_iterations(block, 5);
   crypto::pbkdf2_sha256(reinterpret_cast<const uint8_t*>(password.data()), password.size(), block.salt,
                         kSaltSize, 5, block.hash, kHashSize);
-  seal(block);
   return block;
 }
 
-TEST(SettingsBlock, SealedBlockIsUsableAndMatchesOnlyItsPassword) {
-  const SettingsBlock block = sealed_block("s3cret");
-  ASSERT_EQ(examine(block), BlockVerdict::kUsable);
+// A small image of whole words: code bytes, the block, more bytes, the check.
+struct Image {
+  static constexpr size_t kBlockAt = 40;
+  explicit Image(const SettingsBlock& block) : bytes(kBlockAt + sizeof block + 23 + kImageCheckSize) {
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+    std::memcpy(bytes.data() + kBlockAt, &block, sizeof block);
+    seal_image(bytes.data(), bytes.size());
+  }
+  BlockVerdict verdict() const {
+    SettingsBlock block;
+    std::memcpy(&block, bytes.data() + kBlockAt, sizeof block);
+    return examine(bytes.data(), bytes.size(), block);
+  }
+  std::vector<uint8_t> bytes;
+};
+
+TEST(SettingsBlock, SoundBlockIsUsableAndMatchesOnlyItsPassword) {
+  const SettingsBlock block = block_for("s3cret");
+  ASSERT_EQ(Image(block).verdict(), BlockVerdict::kUsable);
   BlockPassword password(block);
   EXPECT_TRUE(password.matches(literal("s3cret")));
   for (Text wrong : {literal("s3cre"), literal("s3crett"), literal("S3cret"), literal("")})
@@ -40,18 +58,18 @@ TEST(SettingsBlock, UnconfiguredBlockHasNoPassword) {
   SettingsBlock block{};
   std::memcpy(block.magic, kBlockMagic, sizeof block.magic);
   block.version = kBlockVersion;
-  EXPECT_EQ(examine(block), BlockVerdict::kNoPassword);
+  EXPECT_EQ(Image(block).verdict(), BlockVerdict::kNoPassword);
 }
 
-// One bit flipped anywhere before the check field, or in it, is found.
-TEST(SettingsBlock, EveryFlippedBitIsDamage) {
-  const SettingsBlock good = sealed_block("s3cret");
-  for (size_t byte = 0; byte < sizeof good; ++byte) {
-    if (byte == offsetof(SettingsBlock, password_state)) continue;  // below
+// One bit flipped anywhere in the image, the block's password state and the
+// check itself included, is damage, never "no password".
+TEST(SettingsBlock, EveryFlippedBitOfTheImageIsDamage) {
+  const Image good(block_for("s3cret"));
+  for (size_t byte = 0; byte < good.bytes.size(); ++byte) {
     for (int bit = 0; bit < 8; ++bit) {
-      SettingsBlock bad = good;
-      reinterpret_cast<uint8_t*>(&bad)[byte] ^= static_cast<uint8_t>(1 << bit);
-      EXPECT_EQ(examine(bad), BlockVerdict::kDamaged) << "byte " << byte << " bit " << bit;
+      Image bad = good;
+      bad.bytes[byte] ^= static_cast<uint8_t>(1 << bit);
+      ASSERT_EQ(bad.verdict(), BlockVerdict::kDamaged) << "byte " << byte << " bit " << bit;
     }
   }
 }
@@ -60,15 +78,14 @@ TEST(SettingsBlock, EveryFlippedBitIsDamage) {
 TEST(SettingsBlock, PasswordStateOtherThanSetIsNeverUsable) {
   for (int state = 0; state < 256; ++state) {
     if (state == static_cast<int>(PasswordState::kSet)) continue;
-    SettingsBlock block = sealed_block("s3cret");
+    SettingsBlock block = block_for("s3cret");
     block.password_state = static_cast<uint8_t>(state);
-    seal(block);
-    EXPECT_NE(examine(block), BlockVerdict::kUsable) << state;
+    EXPECT_NE(Image(block).verdict(), BlockVerdict::kUsable) << state;
   }
 }
 
-// Sealed, yet beyond what a copy may hold.
-TEST(SettingsBlock, ValuesOutOfBoundsAreDamageEvenWhenSealed) {
+// In an intact image, yet beyond what a copy may hold.
+TEST(SettingsBlock, ValuesOutOfBoundsAreDamageInAnIntactImage) {
   const struct {
     const char* what;
     void (*spoil)(SettingsBlock&);
@@ -77,12 +94,12 @@ TEST(SettingsBlock, ValuesOutOfBoundsAreDamageEvenWhenSealed) {
       {"no rounds", [](SettingsBlock& b) { set_iterations(b, 0); }},
       {"too many rounds", [](SettingsBlock& b) { set_iterations(b, kMaxIterations + 1); }},
       {"another format", [](SettingsBlock& b) { b.version = kBlockVersion + 1; }},
+      {"an until-match flag neither on nor off", [](SettingsBlock& b) { b.until_match = 2; }},
   };
   for (const auto& c : cases) {
-    SettingsBlock block = sealed_block("s3cret");
+    SettingsBlock block = block_for("s3cret");
     c.spoil(block);
-    seal(block);
-    EXPECT_EQ(examine(block), BlockVerdict::kDamaged) << c.what;
+    EXPECT_EQ(Image(block).verdict(), BlockVerdict::kDamaged) << c.what;
   }
 }
 

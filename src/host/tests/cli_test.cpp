@@ -121,6 +121,11 @@ TEST(DosCommandLine, WriteDosWithAndWithoutItsOwnOwner) {
     EXPECT_TRUE(both->owner_given);
     EXPECT_EQ(both->owner, "Ann");
   }
+  EXPECT_FALSE(plain->until_match);
+  const Result<Options> until_match = parse({"--write-dos", "LOCK.COM", "--until-match"});
+  ASSERT_TRUE(until_match) << until_match.why();
+  EXPECT_EQ(until_match->action, Action::kWriteDos);
+  EXPECT_TRUE(until_match->until_match);
 }
 
 }  // namespace

@@ -87,6 +87,18 @@ _start:
 	movw $16, %cx
 	rep movsw
 	popw %ds
+	pushw %ds		/* the last row, the keyboard buffer's ends, the break flag */
+	movw $0x40, %ax
+	movw %ax, %ds
+	movb 0x84, %al
+	movw 0x1A, %bx
+	movw 0x1C, %cx
+	movb 0x71, %dl
+	popw %ds
+	movb %al, after_rows
+	movw %bx, after_head
+	movw %cx, after_tail
+	movb %dl, after_break
 	movw $0x1009, %ax
 	movw $after_palette, %dx
 	int $0x10
@@ -126,6 +138,10 @@ after_ticks: .long 0
 after_palette: .skip 17
 after_mode: .byte 0
 after_keys: .skip 32
+after_rows: .byte 0
+after_head: .word 0
+after_tail: .word 0
+after_break: .byte 0
 after_end:
 
 	.section .note.GNU-stack, "", @progbits

@@ -9,6 +9,8 @@
      been visible for 30 ms (the lock waits at its prompt), then keeps a copy
      of the text page and the cursor position,
    - at FFFEh N, waits N ms,
+   - at FFFDh, makes a Ctrl+Break as the BIOS does: sets its break flag,
+     calls INT 1Bh, and types the word 0000h,
    - samples the speaker gate (port 61h) every tick of its clock,
    - counts the BIOS time of day against its own clock.
    DUMP.COM writes what it recorded to RESULT.BIN. */
@@ -27,6 +29,7 @@ header:	.ascii "KEYFEED1"
 	.text
 	.set SNAP_KEY, 0xFFFF
 	.set DELAY_KEY, 0xFFFE
+	.set BREAK_KEY, 0xFFFD
 	.set MAX_SNAPS, 12
 	.set SNAP_SIZE, 4008
 	.set STABLE_MS, 30
@@ -139,7 +142,12 @@ feed:
 	je snap
 	cmpw $DELAY_KEY, %ax
 	je delay
-	movw %es:0x1C, %bx	/* the buffer's tail */
+	cmpw $BREAK_KEY, %ax
+	jne 2f
+	orb $0x80, %es:0x71
+	int $0x1B
+	xorw %ax, %ax
+2:	movw %es:0x1C, %bx	/* the buffer's tail */
 	leaw 2(%bx), %di
 	cmpw %es:0x82, %di
 	jb 1f
@@ -191,6 +199,10 @@ snap:
 	shlw $1, %bx
 	movw %es:0x50(%bx), %ax
 	movw %ax, 4(%di)
+	movb %es:0x49, %al	/* the video mode and the last row */
+	movb %al, 6(%di)
+	movb %es:0x84, %al
+	movb %al, 7(%di)
 	addw $8, %di
 	movw %es:0x4E, %si	/* the active page's start */
 	movw $0xB800, %ax
