@@ -23,7 +23,7 @@ constexpr RunEnd kGoneUnseen{RunEnd::Kind::kKilled, 0};
 Result<pid_t> fork_process() {
   std::fflush(nullptr);
   const pid_t pid = fork();
-  if (pid < 0) return system_failure("could not start a process");
+  if (pid < 0) return system_failure("fork");
   return pid;
 }
 

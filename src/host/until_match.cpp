@@ -20,12 +20,14 @@ namespace {
 Result<LockRequest> request_for(const ConfigPath& config, const Options& options, const std::string& terminal) {
   const Result<LoadedSettings> settings = load_settings(config);
   Result<LockRequest> own = settings ? lock_request(config, *settings, options, terminal) : failure(settings.why());
+  // The account's password was what opens it, and PAM cannot check it.
   if (own || (settings && account_checks(options, settings->values))) return own;
   Options account = options;
   account.account = true;
   Result<LockRequest> standing_in = lock_request(config, LoadedSettings{false, {}}, account, terminal);
   if (!standing_in) return failure(own.why() + "; nor can the account password stand in: " + standing_in.why());
-  standing_in->stands_in = own.why();
+  // With --account it stands in for nothing: only the file's label is lost.
+  if (!options.account) standing_in->stands_in = own.why();
   return standing_in;
 }
 

@@ -112,3 +112,30 @@ case_stop_and_continue() {
   grep -q '^password = \$argon2id\$' "$WORK/new.conf" || fail "no hash after Ctrl+Z and fg"
   expect_no_secret
 }
+
+# Started in the background of an interactive shell (with &), a lock would be
+# drawn while the shell reads what is typed: the lock and --until-match both
+# refuse, drawing nothing, and the shell keeps the terminal.
+case_background_refused() {
+  make_settings
+  RUN=$WORK/background
+  mkdir -p "$RUN"
+  server_up
+  PANE=e2e:$("${T[@]}" new-window -d -P -F '#{window_index}' "env PS1='$ ' bash --norc --noprofile -i")
+  "${T[@]}" pipe-pane -t "$PANE" "cat >> $(printf %q "$RUN/raw")"
+  wait_for "the shell" on_screen '^\$ '
+  local until_match
+  for until_match in "" --until-match; do
+    "${T[@]}" send-keys -t "$PANE" "clear" Enter
+    type_text "$(printf '%q ' "$SENTRIK" --config "$CONF" --sound off $until_match)& wait \$!; echo \"STATUS=\$?\""
+    press Enter
+    wait_for "the background lock${until_match:+ $until_match} to end" on_screen '^STATUS='
+    on_screen '^STATUS=2$' || fail "${until_match:-the lock} in the background: $(screen | grep STATUS=)"
+    on_screen "^sentrik: not in the terminal's foreground (started with &?)" ||
+      fail "${until_match:-the lock} in the background: no message"
+  done
+  ! grep -q $'\x1b\\[?1049h' "$RUN/raw" || fail "a lock was drawn in the background"
+  type_text "echo TYPED-AFTER"
+  press Enter
+  wait_for "the shell to read what is typed" on_screen '^TYPED-AFTER$'
+}
