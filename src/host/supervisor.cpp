@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 #include "host/child_process.h"
@@ -46,9 +47,7 @@ class Supervisor {
   int run() {
     if (const Result<void> taken = signals_.take(); !taken) return refuse(taken.why());
     // A signal that comes meanwhile waits, and ends the first run.
-    if (const Result<void> taken = how_.take ? how_.take() : Result<void>{}; !taken) {
-      return refused(refuse(taken.why()));
-    }
+    if (const Result<void> taken = take(); !taken) return refused(refuse(taken.why()));
     for (;;) {
       if (how_.before_each) {
         if (const Result<void> held = how_.before_each(); !held) std::fprintf(stderr, "sentrik: %s\n", held.why().c_str());
@@ -73,6 +72,16 @@ class Supervisor {
   }
 
  private:
+  // Nothing is shown yet: what fails here, an exception too, is a refusal.
+  Result<void> take() {
+    if (!how_.take) return {};
+    try {
+      return how_.take();
+    } catch (const std::exception& e) {
+      return failure(std::string("stopped: ") + e.what());
+    }
+  }
+
   // The terminal guarded, if one is: standard input.
   int terminal() const { return how_.guarding == Guarding::kTerminal ? STDIN_FILENO : -1; }
 

@@ -109,7 +109,7 @@ TEST_F(FaultTest, UnderUntilMatchNoProcessToBeHadKeepsTheTerminalHeld) {
   ASSERT_EQ(first.size(), 1u);
   arm();
   const size_t from = run->output().size();
-  ASSERT_EQ(kill(first[0], SIGKILL), 0);
+  ASSERT_TRUE(signal_process(first[0], SIGKILL));
   ASSERT_TRUE(eventually([&] { return run->output().find("could not start the lock", from) != std::string::npos; }));
   run->type("QZ");
   EXPECT_FALSE(run->exit_within(500).has_value()) << "the supervisor ended";

@@ -128,7 +128,7 @@ TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
   ASSERT_EQ(runs.size(), 1u);
 
   const size_t from = client.output().size();
-  ASSERT_EQ(kill(runs[0], SIGKILL), 0);
+  ASSERT_TRUE(signal_process(runs[0], SIGKILL));
   ASSERT_TRUE(prompt_shown(client, from)) << "no fresh lock after a kill";
   EXPECT_TRUE(running(parent));
   client.type("\x03");  // in the fresh run, an ordinary key

@@ -151,7 +151,7 @@ TEST_F(UntilMatchAccountTest, TheAccountsTrialIsMadeOncePerSupervisor) {
     const std::vector<pid_t> lock = children_of(run->pid());
     ASSERT_EQ(lock.size(), 1u);
     const size_t from = run->output().size();
-    ASSERT_EQ(kill(lock[0], SIGKILL), 0);
+    ASSERT_TRUE(signal_process(lock[0], SIGKILL));
     ASSERT_TRUE(prompt_shown(*run, from)) << ScreenModel(run->output()).text();
   }
   EXPECT_EQ(authentications(), 1) << "a restart made a trial again";

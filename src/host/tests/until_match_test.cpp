@@ -81,7 +81,7 @@ TEST_F(UntilMatchTest, ARunKilledIsFollowedByAFreshOne) {
       ASSERT_TRUE(entry_shows(*run, 2));
     }
     const size_t from = run->output().size();
-    ASSERT_EQ(kill(first, c.signal), 0);
+    ASSERT_TRUE(signal_process(first, c.signal));
     expect_fresh_run(*run, first, from);
     enter(*run, kPassword);
     EXPECT_EQ(run->exit_within(20000), kExitSuccess) << ScreenModel(run->output()).text();
@@ -129,7 +129,7 @@ TEST_F(UntilMatchTest, TheSettingsAreReadOnceWhateverIsDoneToThemWhileLocked) {
     s.spoil();
     const pid_t lock = lock_of(*run);
     const size_t from = run->output().size();
-    ASSERT_EQ(kill(lock, SIGKILL), 0);
+    ASSERT_TRUE(signal_process(lock, SIGKILL));
     expect_fresh_run(*run, lock, from);
   }
 
@@ -142,7 +142,7 @@ TEST_F(UntilMatchTest, TheSettingsAreReadOnceWhateverIsDoneToThemWhileLocked) {
   ASSERT_EQ(prlimit(run->pid(), RLIMIT_NOFILE, &lowered, nullptr), 0);
   const pid_t lock = lock_of(*run);
   const size_t from = run->output().size();
-  ASSERT_EQ(kill(lock, SIGKILL), 0);
+  ASSERT_TRUE(signal_process(lock, SIGKILL));
   EXPECT_FALSE(run->exit_within(2500).has_value()) << "the supervisor ended: " << run->output().substr(from);
   EXPECT_TRUE(children_of(run->pid()).empty());
   expect_held(*run, from);
@@ -184,7 +184,7 @@ TEST_F(UntilMatchTest, TheTerminalStaysHeldBetweenRunsAndKeepsWhatIsTyped) {
     auto run = start_locked();
     const pid_t first = lock_of(*run);
     const size_t from = run->output().size();
-    ASSERT_EQ(kill(first, signal), 0);
+    ASSERT_TRUE(signal_process(first, signal));
     ASSERT_TRUE(eventually([&] { return !running(first); }));
     expect_held(*run, from);
     run->type(std::string("\x03\x1c\x1a") + std::string(kPassword).substr(0, 3));
@@ -205,7 +205,7 @@ TEST_F(UntilMatchTest, TheTerminalStaysHeldBetweenRunsAndKeepsWhatIsTyped) {
 TEST_F(UntilMatchTest, TheSupervisorIgnoresTheKeyboardsAndJobControlsSignals) {
   auto run = start_locked();
   const pid_t lock = lock_of(*run);
-  for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) ASSERT_EQ(kill(run->pid(), signal), 0);
+  for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) ASSERT_TRUE(signal_process(run->pid(), signal));
   EXPECT_FALSE(run->exit_within(500).has_value());
   EXPECT_TRUE(running(lock));
   EXPECT_EQ(state_of(run->pid()), 'S') << "the supervisor is not asleep";
@@ -229,14 +229,24 @@ TEST_F(UntilMatchTest, EndingTheSupervisorGivesTheTerminalBackAndIsNoSuccess) {
     run->type("QZ");
     ASSERT_TRUE(entry_shows(*run, 2));
     if (c.run_killed_first) {
-      ASSERT_EQ(kill(lock, SIGKILL), 0);
+      ASSERT_TRUE(signal_process(lock, SIGKILL));
       ASSERT_TRUE(eventually([&] { return children_of(run->pid()).empty(); }));
     }
-    ASSERT_EQ(kill(run->pid(), c.signal), 0);
+    ASSERT_TRUE(signal_process(run->pid(), c.signal));
     EXPECT_EQ(run->exit_within(20000), kExitSignalBase + c.signal);
     EXPECT_FALSE(running(lock)) << "the run goes on without its supervisor";
     expect_terminal_given_back(*run);
   }
+}
+
+// The terminal closed (a window shut): nothing is left to guard or give
+// back, and the supervisor ends as a hang-up ends a lock, its run with it.
+TEST_F(UntilMatchTest, TheTerminalClosedEndsTheSupervisorAsAHangUp) {
+  auto run = start_locked();
+  const pid_t lock = lock_of(*run);
+  run->hang_up();
+  EXPECT_EQ(run->exit_within(20000), kExitSignalBase + SIGHUP);
+  EXPECT_TRUE(eventually([&] { return !running(lock); })) << "the run outlived its terminal";
 }
 
 // Killed outright, the supervisor cannot pass anything on; the run sees it
@@ -244,7 +254,7 @@ TEST_F(UntilMatchTest, EndingTheSupervisorGivesTheTerminalBackAndIsNoSuccess) {
 TEST_F(UntilMatchTest, ASupervisorKilledOutrightTakesTheRunWithIt) {
   auto run = start_locked();
   const pid_t lock = lock_of(*run);
-  ASSERT_EQ(kill(run->pid(), SIGKILL), 0);
+  ASSERT_TRUE(signal_process(run->pid(), SIGKILL));
   EXPECT_EQ(run->exit_within(20000), kExitSignalBase + SIGKILL);
   EXPECT_TRUE(eventually([&] { return !running(lock); })) << "the run outlived its supervisor";
   EXPECT_TRUE(eventually([&] { return !ScreenModel(run->output()).alternate(); }));
