@@ -75,12 +75,13 @@ int AccountPassword::authenticate(const char* entry) {
 int AccountPassword::account() { return last_status_ = pam_acct_mgmt(handle_, kFlags); }
 
 Result<void> AccountPassword::trial() {
+  // The authentication alone: it fails, and the account step after a failed
+  // one would be taken for the end of a login by modules such as
+  // pam_faillock, which then clear the account's count of failures.
   TrialAnswers answers{};
   answers.authenticated = authenticate(kUntypableEntry);
   answers.asked_for_password = conversation_.asked_for_password();
-  answers.authentication_words = words(answers.authenticated);
-  answers.account = account();
-  answers.account_words = words(answers.account);
+  answers.words = words(answers.authenticated);
   return trial_verdict(answers);
 }
 

@@ -21,8 +21,8 @@ constexpr const char* kPamService = "sentrik";
 class AccountPassword final : public PasswordCheck {
  public:
   // PAM started for the account named `user` on `terminal` (a device name;
-  // "" for none) and proved by one trial check; or why the account's
-  // password cannot be checked. Root's process may check any account's
+  // "" for none) and proved by one trial of its authentication; or why the
+  // account's password cannot be checked. Root's process may check any account's
   // password: for --machine, the user at the console.
   static Result<std::unique_ptr<AccountPassword>> open(const std::string& user, const std::string& terminal);
   ~AccountPassword();  // pam_end
@@ -41,8 +41,8 @@ class AccountPassword final : public PasswordCheck {
   explicit AccountPassword(std::string user);
   Result<void> start(const std::string& terminal);
   Result<void> trial();
-  // pam_authenticate with `entry` as the only answer, then, after a success,
-  // pam_acct_mgmt.
+  // pam_authenticate with `entry` as the only answer; pam_acct_mgmt, asked
+  // only after an authentication that succeeded.
   int authenticate(const char* entry);
   int account();
   std::string words(int status);

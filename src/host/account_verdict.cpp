@@ -14,18 +14,15 @@ AccountVerdict account_verdict(int authenticated, int account) {
 
 Result<void> trial_verdict(const TrialAnswers& answers) {
   if (answers.authenticated == PAM_SUCCESS) {
-    return failure("PAM accepted an entry that is not the password (" + answers.authentication_words +
+    return failure("PAM accepted an entry that is not the password (" + answers.words +
                    "): the lock would open with anything");
   }
   if (answers.authenticated != PAM_AUTH_ERR) {
-    return failure("PAM cannot check the password: " + answers.authentication_words);
+    return failure("PAM cannot check the password: " + answers.words);
   }
   if (!answers.asked_for_password) {
-    return failure("PAM refused without asking for the password (" + answers.authentication_words +
+    return failure("PAM refused without asking for the password (" + answers.words +
                    "): no password could open the lock");
-  }
-  if (answers.account != PAM_SUCCESS && answers.account != PAM_NEW_AUTHTOK_REQD) {
-    return failure("PAM refuses the account: " + answers.account_words);
   }
   return {};
 }

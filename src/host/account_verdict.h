@@ -26,15 +26,14 @@ inline bool unlocks(AccountVerdict verdict) {
 
 // The trial at start, with an entry that cannot be the password: its
 // authentication must fail as a wrong password does, after PAM asked for
-// it, and the account must be one PAM lets in; otherwise no password could
-// ever open the lock, or any would. `words` are PAM's own: its message for
-// the status and what the modules said.
+// it; otherwise no password could ever open the lock, or any would. It asks
+// no account step, which follows only an authentication that succeeded; so
+// an account that PAM refuses shows only when its right password is typed.
+// `words` are PAM's own: its message for the status and what the modules said.
 struct TrialAnswers {
   int authenticated;
   bool asked_for_password;
-  std::string authentication_words;
-  int account;
-  std::string account_words;
+  std::string words;
 };
 Result<void> trial_verdict(const TrialAnswers& answers);
 

@@ -1,13 +1,17 @@
 // sentrik --account through a pseudo-terminal, with pam_wrapper's pam_matrix
 // in place of the system's PAM stack: the account's password opens the lock
-// as the lock's own does, the field rule applied first; an account or a
-// stack that PAM cannot check is a refusal before the terminal is taken.
+// as the lock's own does, the field rule applied first; a stack that PAM
+// cannot check is a refusal before the terminal is taken; and the real
+// pam_faillock's count and lockout outlast a new start.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -153,7 +157,7 @@ struct Refusal {
 };
 
 TEST_F(AccountLockTest, AStackThatCannotCheckIsARefusalWithTheTerminalUntouched) {
-  const std::string matrix = PamServices::matrix_module() + " passdb=" + dir_ + "/pam/passdb";
+  const std::string matrix = pam_.matrix_module();
   pam_.matrix({"someone-else:x:sentrik"});  // the passdb file; each case writes its own service
   const Refusal refusals[] = {
       {"every step denies", "auth required pam_deny.so\naccount required pam_deny.so\n",
@@ -164,10 +168,6 @@ TEST_F(AccountLockTest, AStackThatCannotCheckIsARefusalWithTheTerminalUntouched)
        "PAM cannot check the password: Module is unknown"},
       {"every step lets anyone in", "auth required pam_permit.so\naccount required pam_permit.so\n",
        "PAM accepted an entry that is not the password (Success): the lock would open with anything"},
-      {"the account is refused", "auth required " + matrix + "\naccount required pam_deny.so\n",
-       "PAM refuses the account: Authentication failure"},
-      {"the user is not in the stack's database",
-       "auth required " + matrix + "\naccount required " + matrix + "\n", "PAM refuses the account: "},
       {"the password is asked for with echo on",
        "auth required " + matrix + " echo\naccount required " + matrix + "\n",
        // pam_matrix's word for an answer it did not get
@@ -188,6 +188,106 @@ TEST_F(AccountLockTest, AStackThatCannotCheckIsARefusalWithTheTerminalUntouched)
     EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
     EXPECT_FALSE(std::filesystem::exists(recording_)) << "a refused start made a recording";
   }
+}
+
+TEST_F(AccountLockTest, WhatOnlyTheAccountStepTellsShowsAtTheLock) {
+  // The trial at start asks no account step, so these lock the terminal;
+  // the right password then counts as a wrong one, and opens nothing.
+  const std::string matrix = pam_.matrix_module();
+  const struct {
+    const char* name;
+    std::string passdb_user;
+    std::string account;  // the service's account line
+  } cases[] = {
+      {"the account is refused", user_, "account required pam_deny.so\n"},
+      {"the user is not in the stack's database", "someone-else", "account required " + matrix + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pam_.matrix({c.passdb_user + ":" + kRight + ":sentrik"});
+    pam_.sentrik_service("auth required " + matrix + "\n" + c.account);
+    LockSession session = lock();
+    session.enter(kRight);
+    session.send_signal(SIGTERM);
+    ASSERT_EQ(session.end(), kExitSignalBase + SIGTERM) << session.output();
+    EXPECT_EQ(session.tones().size(), 1u);
+    std::filesystem::remove(recording_);
+  }
+}
+
+// The failure records of `user` in pam_faillock's folder `tally`, as the
+// administrator reads them: a header line for the user, then one line for
+// each record with its time, source and validity.
+std::string failure_records(const std::string& tally, const std::string& user) {
+  const std::string command = std::string(FAILLOCK_PROGRAM) + " --dir " + tally + " --user " + user + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+  std::string text;
+  char part[256];
+  for (size_t got; (got = std::fread(part, 1, sizeof part, pipe)) > 0;) text.append(part, got);
+  if (pclose(pipe) != 0) throw std::runtime_error(command + " failed: " + text);
+  return text;
+}
+
+// Records still counted: their lines end in "V" (valid), others' in "I".
+int counted_failures(const std::string& records) {
+  int counted = 0;
+  std::istringstream lines(records);
+  for (std::string line; std::getline(lines, line);) counted += line.size() > 1 && line.back() == 'V';
+  return counted;
+}
+
+TEST_F(AccountLockTest, PamFaillocksCountAndLockoutOutlastARestart) {
+  // The stack of pam_faillock's manual: a lockout after deny=3 failures, the
+  // count cleared by a login that succeeds (authsucc, and the account step);
+  // its settings and records all in this test's folder.
+  const std::string tally = dir_ + "/faillock";
+  ASSERT_TRUE(std::filesystem::create_directory(tally));
+  { std::ofstream none(dir_ + "/faillock.conf"); }  // none of the machine's settings
+  const std::string faillock = "pam_faillock.so conf=" + dir_ + "/faillock.conf dir=" + tally;
+  const std::string counting = " deny=3 unlock_time=600 even_deny_root\n";  // root too: tests may run as root
+  const std::string matrix = pam_.matrix_module();
+  pam_.matrix({passdb_line(kRight)});  // the passdb file; the service is this one
+  pam_.sentrik_service("auth required " + faillock + " preauth" + counting +
+                       "auth [success=1 default=bad] " + matrix + "\n" +
+                       "auth [default=die] " + faillock + " authfail" + counting +
+                       "auth sufficient " + faillock + " authsucc" + counting +
+                       "auth required pam_deny.so\n" +
+                       "account required " + faillock + "\n" +
+                       "account required " + matrix + "\n");
+  const auto failures = [&] { return counted_failures(failure_records(tally, user_)); };
+  {
+    // The trial is a failed authentication, and is counted as one; the
+    // right password is a login that succeeds, and clears the count.
+    LockSession session = lock();
+    EXPECT_EQ(failures(), 1);
+    session.enter("Right on");
+    EXPECT_EQ(failures(), 2);
+    session.enter(kRight);
+    ASSERT_EQ(session.end(), kExitSuccess) << session.output();
+    EXPECT_EQ(failures(), 0);
+  }
+  std::string records;
+  {
+    // The trial and two wrong passwords lock the account out; the third
+    // and the right one are refused, and no more is counted.
+    LockSession session = lock();
+    for (const char* wrong : {"Right on", "right one", "Right one!"}) session.enter(wrong);
+    records = failure_records(tally, user_);
+    EXPECT_EQ(counted_failures(records), 3) << records;
+    session.enter(kRight);
+    session.send_signal(SIGTERM);
+    EXPECT_EQ(session.end(), kExitSignalBase + SIGTERM) << "the right password opened an account locked out";
+    EXPECT_EQ(failure_records(tally, user_), records);
+  }
+  // A new start, as --until-match makes after a kill: its trial changes no
+  // record, and the lockout holds.
+  LockSession session = lock();
+  EXPECT_EQ(failure_records(tally, user_), records) << "the trial at start changed the failure records";
+  session.enter(kRight);
+  session.send_signal(SIGTERM);
+  EXPECT_EQ(session.end(), kExitSignalBase + SIGTERM) << "the right password opened an account locked out";
+  EXPECT_EQ(failure_records(tally, user_), records);
 }
 
 TEST_F(AccountLockTest, UseAccountIsTheSettingAndSetPasswordSwitchesBack) {

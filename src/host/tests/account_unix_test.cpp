@@ -5,6 +5,7 @@
 // file itself), and wholly as the account (pam_unix asks its helper
 // unix_chkpwd).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -121,13 +122,22 @@ TEST_F(AccountUnixTest, APasswordThatMustBeChangedUnlocksAndSaysSoAfterwards) {
   EXPECT_GT(said, output.rfind("\x1b[?1049l")) << "said before the terminal was given back";
 }
 
-TEST_F(AccountUnixTest, AnExpiredAccountIsARefusal) {
+TEST_F(AccountUnixTest, AnExpiredAccountLocksAndItsRightPasswordOpensNothing) {
+  // Only the account step says so, and the trial at start asks none: the
+  // lock starts, the right password counts as a wrong one, and the log says why.
   ASSERT_TRUE(account_->change({"usermod", "--expiredate", "1"}));
   LockSession session = lock(As::kTheAccount);
-  ASSERT_EQ(session.end(), kExitRefused) << session.output();
-  EXPECT_NE(session.output().find("PAM refuses the account: "), std::string::npos) << session.output();
-  EXPECT_NE(session.output().find("Your account has expired"), std::string::npos) << session.output();
-  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+  session.enter(kTyped);
+  session.send_signal(SIGTERM);
+  ASSERT_EQ(session.end(), kExitSignalBase + SIGTERM) << session.output();
+  std::string said;
+  for (const LogMessage& message : system_->take_log()) {
+    if (message.ident == "sentrik" && message.text.find(": attempt 1: ") != std::string::npos) said = message.text;
+  }
+  EXPECT_NE(said.find(": attempt 1: not unlocked: the password was right, but PAM refuses the account: "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Your account has expired"), std::string::npos) << said;
 }
 
 TEST_F(AccountUnixTest, AnAccountWithAnEmptyPasswordNeverUnlocks) {

@@ -1,6 +1,6 @@
 // Only PAM's explicit success opens the lock; every other answer, known or
 // not, is no match; and the trial at start tells a stack that can check the
-// account from one that never could, or that would let anyone in.
+// password from one that never could, or that would let anyone in.
 #include "host/account_verdict.h"
 
 #include <security/pam_appl.h>
@@ -41,26 +41,24 @@ TEST(AccountVerdict, OnlyBothStepsSayingSuccessUnlock) {
   }
 }
 
-TEST(AccountVerdict, TheTrialPassesOnlyAWrongPasswordOfAnAccountPamLetsIn) {
+TEST(AccountVerdict, TheTrialPassesOnlyAWrongPasswordThatPamAskedFor) {
   const struct {
     const char* name;
     TrialAnswers answers;
     const char* refusal;  // nullptr: the trial passes
   } cases[] = {
-      {"wrong password, account fine", {PAM_AUTH_ERR, true, "a", PAM_SUCCESS, "b"}, nullptr},
-      {"wrong password, password must change", {PAM_AUTH_ERR, true, "a", PAM_NEW_AUTHTOK_REQD, "b"}, nullptr},
-      {"anything unlocks", {PAM_SUCCESS, false, "Success", PAM_SUCCESS, ""},
+      {"wrong password", {PAM_AUTH_ERR, true, "a"}, nullptr},
+      {"anything unlocks", {PAM_SUCCESS, false, "Success"},
        "PAM accepted an entry that is not the password (Success): the lock would open with anything"},
-      {"never asked", {PAM_AUTH_ERR, false, "Authentication failure", PAM_SUCCESS, ""},
+      {"anything unlocks, once asked", {PAM_SUCCESS, true, "Success"},
+       "PAM accepted an entry that is not the password (Success): the lock would open with anything"},
+      {"never asked", {PAM_AUTH_ERR, false, "Authentication failure"},
        "PAM refused without asking for the password (Authentication failure): no password could open the lock"},
-      {"a module failed", {PAM_MODULE_UNKNOWN, false, "Module is unknown", PAM_SUCCESS, ""},
+      {"a module failed", {PAM_MODULE_UNKNOWN, false, "Module is unknown"},
        "PAM cannot check the password: Module is unknown"},
-      {"the user is unknown", {PAM_USER_UNKNOWN, true, "User not known", PAM_SUCCESS, ""},
+      {"the user is unknown", {PAM_USER_UNKNOWN, true, "User not known"},
        "PAM cannot check the password: User not known"},
-      {"the account expired", {PAM_AUTH_ERR, true, "x", PAM_ACCT_EXPIRED, "User account has expired: Your account has expired"},
-       "PAM refuses the account: User account has expired: Your account has expired"},
-      {"the account is denied", {PAM_AUTH_ERR, true, "x", PAM_PERM_DENIED, "Permission denied"},
-       "PAM refuses the account: Permission denied"},
+      {"the password must change", {PAM_NEW_AUTHTOK_REQD, true, "x"}, "PAM cannot check the password: x"},
   };
   for (const auto& c : cases) {
     const Result<void> verdict = trial_verdict(c.answers);

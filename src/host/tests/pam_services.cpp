@@ -28,14 +28,15 @@ PamServices::PamServices(std::string folder) : folder_(std::move(folder)) {
   write_file(folder_ + "/other", "auth required pam_deny.so\naccount required pam_deny.so\n");
 }
 
-std::string PamServices::matrix_module() { return PAM_WRAPPER_MODULES "/pam_matrix.so"; }
+std::string PamServices::matrix_module() const {
+  return PAM_WRAPPER_MODULES "/pam_matrix.so passdb=" + folder_ + "/passdb";
+}
 
 void PamServices::matrix(const std::vector<std::string>& passdb, const std::string& options) {
   std::string lines;
   for (const std::string& line : passdb) lines += line + "\n";
-  const std::string passdb_file = folder_ + "/passdb";
-  write_file(passdb_file, lines);
-  const std::string module = matrix_module() + " passdb=" + passdb_file + (options.empty() ? "" : " " + options);
+  write_file(folder_ + "/passdb", lines);
+  const std::string module = matrix_module() + (options.empty() ? "" : " " + options);
   sentrik_service("auth required " + module + "\naccount required " + module + "\n");
 }
 

@@ -19,8 +19,9 @@ class PamServices {
   void matrix(const std::vector<std::string>& passdb, const std::string& options = "");
   // The service "sentrik" as `text`, or none when `text` is empty.
   void sentrik_service(const std::string& text);
-  // The path of pam_matrix.so, for service lines of a test's own.
-  static std::string matrix_module();
+  // pam_matrix.so and the passdb that matrix() writes, for service lines of
+  // a test's own.
+  std::string matrix_module() const;
 
   // For the program's environment: pam_wrapper preloaded and pointed here;
   // PAM's own log lines go to the system log, never to the terminal.

@@ -134,8 +134,8 @@ TEST_F(UntilMatchAccountTest, TheAccountsTrialIsMadeOncePerSupervisor) {
   const std::string script = folder_ + "/count.sh";
   std::ofstream(script) << "#!/bin/sh\necho x >> '" << counted << "'\n";
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
-  const std::string matrix = PamServices::matrix_module() + " passdb=" + folder_ + "/passdb";
-  std::ofstream(folder_ + "/passdb") << user_ << ":" << kAccountPassword << ":sentrik\n";
+  matrix_of_the_account();  // its passdb; the service is this test's own
+  const std::string matrix = pam_->matrix_module();
   pam_->sentrik_service("auth optional " SENTRIK_PAM_EXEC_MODULE " " + script + "\nauth required " + matrix +
                         "\naccount required " + matrix + "\n");
   const auto authentications = [&] {
