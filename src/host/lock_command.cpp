@@ -113,9 +113,13 @@ int lock_this_terminal(const ConfigPath& config, const Options& options) {
     settings = load_settings(config);
     if (!settings) return refuse(settings.why());
   }
+  const Result<void> at_hand = terminal_at_hand();
+  // PAM's trial is a failed authentication, which a stack may count: it is
+  // made only for a lock that can start.
+  if (!at_hand && account_checks(options, settings->values)) return refuse(at_hand.why());
   Result<LockRequest> request = lock_request(config, *settings, options, terminal_device());
   if (!request) return refuse(request.why());
-  if (const Result<void> at_hand = terminal_at_hand(); !at_hand) return refuse(at_hand.why());
+  if (!at_hand) return refuse(at_hand.why());
   return lock_terminal(*request);
 }
 

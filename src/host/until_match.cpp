@@ -20,7 +20,7 @@ namespace {
 Result<LockRequest> request_for(const ConfigPath& config, const Options& options, const std::string& terminal) {
   const Result<LoadedSettings> settings = load_settings(config);
   Result<LockRequest> own = settings ? lock_request(config, *settings, options, terminal) : failure(settings.why());
-  // The account's password was what opens it, and PAM cannot check it.
+  // Where the settings ask for the account's password itself, none is left to try.
   if (own || (settings && account_checks(options, settings->values))) return own;
   Options account = options;
   account.account = true;
