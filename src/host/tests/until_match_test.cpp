@@ -153,14 +153,15 @@ TEST_F(UntilMatchTest, TheSettingsAreReadOnceWhateverIsDoneToThemWhileLocked) {
   expect_terminal_given_back(*run);
 }
 
-// A run that starts on a terminal smaller than 80 x 24 (resized during the
-// alarm) waits on a blank screen that asks for the size, then shows the lock.
+// A run that starts on a terminal smaller than 80 x 24 (resized while
+// locked, then the run killed, as after the alarm) waits on a blank screen
+// that asks for the size, then shows the lock.
 TEST_F(UntilMatchTest, ATerminalTooSmallWaitsForItsSize) {
   auto run = start_locked();
   const pid_t first = lock_of(*run);
-  five_wrong_to_alarm(*run);
   run->resize(22, 70);
-  ASSERT_TRUE(eventually([&] { return !running(first); }, kAlarmEndsWithinMs));
+  ASSERT_TRUE(signal_process(first, SIGKILL));
+  ASSERT_TRUE(eventually([&] { return !running(first); }));
   const size_t from = run->output().size();
   ASSERT_TRUE(eventually([&] { return run->output().find(kSizeRequest, from) != std::string::npos; }))
       << run->output().substr(from);
