@@ -1,13 +1,13 @@
 #include "host/detach.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "host/child_process.h"
 #include "host/exit_status.h"
 
 namespace sentrik::host {
@@ -23,15 +23,9 @@ int wait_for_word(pid_t guard, int listen_fd) {
   } while (got < 0 && errno == EINTR);
   close(listen_fd);
   if (got == 1) return kExitSuccess;
-  int wait_status = 0;
-  pid_t ended;
-  do {
-    ended = waitpid(guard, &wait_status, 0);
-  } while (ended < 0 && errno == EINTR);
-  if (ended != guard) return kExitFault;
-  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) return kExitSignalBase + WTERMSIG(wait_status);
-  return kExitFault;
+  const RunEnd end = wait_for_end(guard);
+  if (end.kind == RunEnd::Kind::kExited) return end.number;
+  return end.number > 0 ? kExitSignalBase + end.number : kExitFault;
 }
 
 }  // namespace
@@ -41,16 +35,15 @@ std::optional<int> Detachment::split() {
   if (pipe2(ends, O_CLOEXEC) != 0) {
     return refuse(std::string("--detach: could not make a pipe: ") + std::strerror(errno));
   }
-  std::fflush(nullptr);
-  const pid_t guard = fork();
-  if (guard < 0) {
+  const Result<pid_t> guard = fork_process();
+  if (!guard) {
     close(ends[0]);
     close(ends[1]);
-    return refuse(std::string("--detach: could not start the guard: ") + std::strerror(errno));
+    return refuse("--detach: could not start the guard: " + guard.why());
   }
-  if (guard > 0) {
+  if (*guard > 0) {
     close(ends[1]);
-    return wait_for_word(guard, ends[0]);
+    return wait_for_word(*guard, ends[0]);
   }
   close(ends[0]);
   tell_fd_ = ends[1];

@@ -7,12 +7,31 @@
 #include "host/console_lock_run.h"
 #include "host/detach.h"
 #include "host/exit_status.h"
+#include "host/lock_request.h"
 #include "host/machine_guard.h"
 #include "host/machine_password.h"
-#include "host/machine_supervisor.h"
+#include "host/supervisor.h"
 #include "host/virtual_console.h"
+#include "terminal/held_terminal.h"
 
 namespace sentrik::host {
+
+namespace {
+
+// The lock of the machine: the password of `password`, the console's own
+// speaker unless another sound is asked for; PAM is told of the console
+// that was in front, where the user at it logged in.
+Result<LockRequest> machine_request(const MachinePassword& password, const Options& options, int previous) {
+  Options run = options;
+  if (run.sound == terminal::SoundMode::kAuto) run.sound = terminal::SoundMode::kConsole;
+  if (password.account) {
+    run.account = true;
+    run.account_user = password.account;
+  }
+  return lock_request(password.settings, password.loaded, run, console_device(previous));
+}
+
+}  // namespace
 
 int lock_machine(const Options& options) {
   if (geteuid() != 0) {
@@ -30,14 +49,29 @@ int lock_machine(const Options& options) {
   if (options.detach) {
     if (const std::optional<int> caller_status = detachment.split()) return *caller_status;
   }
+  // In the guard, which hands it to every run: the account's PAM, started
+  // and tried here, is never ended by the caller that --detach lets go.
+  Result<LockRequest> request = machine_request(*password, options, *previous);
+  if (!request) return refuse(request.why());
   MachineGuard guard;
-  const LockRuns runs{
-      [&] { return guard.take(*previous); },
-      [&](int locked_fd) { return lock_run_on_console(guard.console(), *password, options, locked_fd); },
+  std::optional<terminal::HeldTerminal> console;
+  const Supervision machine{
+      Guarding::kMachine,
+      [&]() -> Result<void> {
+        if (const Result<void> taken = guard.take(*previous); !taken) return taken;
+        Result<terminal::HeldTerminal> held =
+            terminal::HeldTerminal::find(guard.console().fd(), guard.console().fd(), kConsoleTerminal);
+        if (!held) return failure(held.why());
+        console.emplace(std::move(*held));
+        return {};
+      },
+      [&](const SupervisorLink& link) { return lock_run_on_console(guard.console(), *request, link); },
       [&] { return guard.hold(); },
       [&] { detachment.locked(); },
+      [&] { console->hold(); },
+      {},  // the guard gives the machine back
   };
-  const int status = supervise_lock_runs(runs);
+  const int status = supervise(machine);
   guard.hand_back();
   return status;
 }

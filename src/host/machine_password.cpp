@@ -19,14 +19,14 @@ constexpr const char* kSeat = "seat0";  // the seat with the machine's own scree
 
 // The settings file as the machine's lock needs it: there, root's, kept from
 // everyone else (its hash could be tried against guesses), with a password.
-Result<void> check_root_settings(const ConfigPath& config) {
+Result<LoadedSettings> root_settings(const ConfigPath& config) {
   const std::string& path = config.path;
   const std::string set_it = "choose the machine's password with: " + sentrik_command(config, "--set-password");
-  const Result<LoadedSettings> settings = load_settings(config, SettingsReaders::kOwnerOnly);
+  Result<LoadedSettings> settings = load_settings(config, SettingsReaders::kOwnerOnly);
   if (!settings) return failure(settings.why());
   if (!settings->found) return failure("there is no settings file " + path + "; " + set_it);
   if (!settings->values.password) return failure("the settings file " + path + " sets no password; " + set_it);
-  return {};
+  return settings;
 }
 
 }  // namespace
@@ -55,12 +55,13 @@ Result<MachinePassword> machine_password(const Options& options, int previous) {
         return failure("the user id " + std::to_string(*user) + " logged in at " + console_device(previous) +
                        " has no account here");
       }
-      return MachinePassword{std::string(entry->pw_name), {}};
+      return MachinePassword{std::string(entry->pw_name), {}, {false, {}}};
     }
   }
   const ConfigPath settings{options.config.value_or(kMachineSettings), ConfigSource::kCommandLine};
-  if (const Result<void> usable = check_root_settings(settings); !usable) return failure(usable.why());
-  return MachinePassword{std::nullopt, settings};
+  Result<LoadedSettings> loaded = root_settings(settings);
+  if (!loaded) return failure(loaded.why());
+  return MachinePassword{std::nullopt, settings, std::move(*loaded)};
 }
 
 }  // namespace sentrik::host

@@ -11,6 +11,7 @@
 
 #include "host/cli.h"
 #include "host/config_path.h"
+#include "host/settings_file.h"
 #include "terminal/result.h"
 
 namespace sentrik::host {
@@ -22,6 +23,7 @@ struct MachinePassword {
   // The user whose account password opens the machine; none: `settings`.
   std::optional<std::string> account;
   ConfigPath settings;
+  LoadedSettings loaded;  // what `settings` holds, read once; nothing with `account`
 };
 
 // What logind and the console say about who is at it.

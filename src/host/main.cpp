@@ -44,8 +44,8 @@ int run(int argc, char** argv) {
     case Action::kWriteDos: return write_dos(*config, options);
     case Action::kUseAccount: return use_account(*config);
     default:
-      if (options.until_match) return lock_until_match([&] { return lock_terminal(*config, options); });
-      return lock_terminal(*config, options);
+      if (options.until_match) return lock_until_match(*config, options);
+      return lock_this_terminal(*config, options);
   }
 }
 

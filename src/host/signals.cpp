@@ -33,7 +33,6 @@ void give_back_and_die(int signal_number) {
 
 constexpr int kTerminalSignals[] = {SIGWINCH, SIGCONT};
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
-constexpr int kIgnored[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
 
 }  // namespace
 
@@ -64,7 +63,7 @@ Result<void> LockSignals::catch_them() {
   for (int number : kTerminalSignals) {
     if (Result<void> caught = found_.set(number, forward); !caught) return caught;
   }
-  for (int number : kIgnored) {
+  for (int number : kIgnoredSignals) {
     if (Result<void> caught = found_.set(number, disposition(SIG_IGN)); !caught) return caught;
   }
   return {};

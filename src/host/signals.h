@@ -1,8 +1,8 @@
 // The signals of a lock run. Every signal that would end the process, and
 // SIGWINCH and SIGCONT, is written, one byte each, to a pipe that the
 // terminal PC watches while it waits, so that it is handled on the lock's
-// thread, where the terminal can be given back first. SIGINT, SIGQUIT, SIGTSTP, SIGTTIN and
-// SIGTTOU are ignored: none of them may stop or end a lock.
+// thread, where the terminal can be given back first. The keyboard's and
+// job control's signals are ignored: none of them may stop or end a lock.
 #pragma once
 
 #include <signal.h>
@@ -19,6 +19,11 @@ namespace sentrik::host {
 // The signals whose default action ends the process and that a handler can
 // catch, but for the faults a program raises on itself (SIGSEGV and its kind).
 const std::vector<int>& ending_signals();
+
+// Ignored by every lock and by its supervisor: Ctrl+C, Ctrl+\ and Ctrl+Z
+// are keys like any other, and a read or a mode change from the background
+// must not stop it.
+inline constexpr int kIgnoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
 
 class LockSignals {
  public:

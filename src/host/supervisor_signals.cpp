@@ -1,9 +1,13 @@
 #include "host/supervisor_signals.h"
 
-#include <algorithm>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <string>
+#include <thread>
 
 #include "host/signals.h"
 
@@ -11,57 +15,86 @@ namespace sentrik::host {
 
 namespace {
 
-constexpr int kIgnored[] = {SIGINT, SIGQUIT, SIGTSTP};
+using std::chrono::milliseconds;
+
+// The machine's additions to kIgnoredSignals.
+constexpr int kIgnoredByTheMachine[] = {SIGHUP, SIGPIPE};
+
+// How long to wait before looking again when poll itself fails.
+constexpr milliseconds kLookAgain{100};
+
+bool ignored_by_the_machine(int number) {
+  for (int ignored : kIgnoredByTheMachine) {
+    if (ignored == number) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 Result<void> SupervisorSignals::take() {
-  sigemptyset(&waited_);
-  for (int number : ending_signals()) sigaddset(&waited_, number);
-  sigaddset(&waited_, SIGCHLD);
-  for (int number : kIgnored) {
-    if (Result<void> set = found_.set(number, disposition(SIG_IGN)); !set) return set;
+  for (int number : kIgnoredSignals) {
+    if (Result<void> set = ignored_.set(number, disposition(SIG_IGN)); !set) return set;
   }
-  // A SIGCHLD ignored by whatever started the parent would reap the
-  // children unseen.
+  sigset_t waited;
+  sigemptyset(&waited);
+  for (int number : ending_signals()) {
+    if (guarding_ == Guarding::kMachine && ignored_by_the_machine(number)) {
+      if (Result<void> set = found_.set(number, disposition(SIG_IGN)); !set) return set;
+    } else {
+      sigaddset(&waited, number);
+    }
+  }
+  // A SIGCHLD ignored by whatever started sentrik would reap the runs unseen.
   if (Result<void> set = found_.set(SIGCHLD, disposition(SIG_DFL)); !set) return set;
-  if (sigprocmask(SIG_BLOCK, &waited_, &found_mask_) != 0) {
-    return system_failure("could not hold the signals back");
-  }
+  sigaddset(&waited, SIGCHLD);
+  if (sigprocmask(SIG_BLOCK, &waited, &found_mask_) != 0) return system_failure("could not hold the signals back");
   mask_taken_ = true;
+  fd_ = signalfd(-1, &waited, SFD_CLOEXEC);
+  if (fd_ < 0) return system_failure("could not watch the signals");
   return {};
 }
 
-void SupervisorSignals::unblock_in_child() const {
+void SupervisorSignals::in_child() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  found_.restore();
   if (mask_taken_) sigprocmask(SIG_SETMASK, &found_mask_, nullptr);
+  mask_taken_ = false;
 }
 
 SupervisorSignals::~SupervisorSignals() {
-  found_.restore();
-  if (mask_taken_) sigprocmask(SIG_SETMASK, &found_mask_, nullptr);
+  in_child();
+  ignored_.restore();
 }
 
-std::optional<SupervisorSignals::Event> SupervisorSignals::next(
-    std::optional<std::chrono::milliseconds> timeout) {
-  using std::chrono::duration_cast;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+SupervisorSignals::Event SupervisorSignals::next(int readable, int terminal,
+                                                 std::optional<Clock::time_point> deadline) {
   for (;;) {
-    siginfo_t info{};
-    int number;
-    if (timeout) {
-      const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
-      const auto seconds = duration_cast<std::chrono::seconds>(left);
-      const timespec wait{static_cast<time_t>(seconds.count()),
-                          static_cast<long>(duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
-      number = sigtimedwait(&waited_, &info, &wait);
-    } else {
-      number = sigwaitinfo(&waited_, &info);
+    int timeout = -1;
+    if (deadline) {
+      const auto left = std::chrono::ceil<milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) return {Event::kTimeOut};
+      timeout = static_cast<int>(left);
     }
-    if (number < 0 && errno == EAGAIN) return std::nullopt;  // the time has passed
-    if (number < 0) continue;                                 // EINTR: a stop and continue
-    if (number == SIGCHLD) return Event{std::nullopt};
-    return Event{number};
+    pollfd watched[3] = {{fd_, POLLIN, 0}, {readable, POLLIN, 0}, {terminal, 0, 0}};
+    const int ready = poll(watched, 3, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      // Nothing to wait with: the run goes on, looked at now and then.
+      std::fprintf(stderr, "sentrik: cannot wait for the lock: %s\n", std::strerror(errno));
+      std::this_thread::sleep_for(kLookAgain);
+      return {Event::kChildEnded};
+    }
+    if (ready == 0) continue;  // the deadline is checked above
+    if (watched[2].revents & (POLLHUP | POLLERR | POLLNVAL)) return {Event::kHangUp};
+    if (watched[1].revents != 0) return {Event::kReadable};
+    signalfd_siginfo info{};
+    if (read(fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+    if (info.ssi_signo == SIGCHLD) return {Event::kChildEnded};
+    // SysRq+E and +I at the console: the kernel's own signals to every process.
+    if (guarding_ == Guarding::kMachine && info.ssi_code == SI_KERNEL) continue;
+    return {Event::kEndingSignal, static_cast<int>(info.ssi_signo)};
   }
 }
 

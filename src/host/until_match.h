@@ -1,21 +1,21 @@
-// --until-match: a small parent that holds no secret and draws nothing runs
-// the lock in a child again and again, until a run ends with the right
-// password. So whatever started sentrik (tmux, a shell profile) gets its
-// terminal back only after the password, whatever happens to one run.
+// --until-match: this terminal locked by the supervisor (supervisor.h)
+// until the right password, whatever happens to one lock run. So whatever
+// started sentrik (tmux, a shell profile) gets the terminal back only after
+// the password. The settings are read and checked once, before the first
+// run, and handed to every run: nothing done to the file while locked
+// changes the lock. Where the lock's own settings cannot be used, the
+// account's password stands in, if PAM can check it; only when no password
+// can be checked is it a refusal, whose message stays until a key is
+// pressed.
 #pragma once
 
-#include <functional>
+#include "host/cli.h"
+#include "host/config_path.h"
 
 namespace sentrik::host {
 
-// `lock_run` is one lock run, called in each child; its exit status decides:
-// 0 ends the parent with 0; a refusal (2) would only repeat, so it ends the
-// parent with 2 (the child has said why); after the alarm a fresh run
-// starts at once; after a fault, a kill or any other end, a fresh run
-// starts after a short pause. A signal that would end the parent (SIGTERM,
-// SIGHUP, ...) is passed to the running child, which gives the terminal
-// back; the parent then ends with 128 + the signal's number. Returns the
-// parent's exit status.
-int lock_until_match(const std::function<int()>& lock_run);
+// Returns the exit status: 0 after the right password, 2 for a refusal
+// before any lock was shown, 128 + N when ended by signal N.
+int lock_until_match(const ConfigPath& config, const Options& options);
 
 }  // namespace sentrik::host

@@ -21,7 +21,24 @@ Result<void> virtual_console(int fd) {
   return {};
 }
 
-Result<void> terminal_usable() {
+Result<WindowSize> window_size(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return system_failure("the terminal's size is unknown");
+  if (size.ws_row == 0 || size.ws_col == 0) return failure("the terminal's size is unknown");
+  return WindowSize{size.ws_col, size.ws_row};
+}
+
+Result<void> in_the_foreground() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  if (foreground < 0) return system_failure("the terminal's foreground is unknown");
+  if (foreground != getpgrp()) {
+    return failure("not in the terminal's foreground (started with &?): a lock there would be drawn while "
+                   "another program reads what is typed; start sentrik in the foreground");
+  }
+  return {};
+}
+
+Result<void> terminal_usable(SizeCheck size_check) {
   if (!isatty(STDIN_FILENO)) return failure("standard input is not a terminal; there is nothing to lock");
   if (!isatty(STDOUT_FILENO)) return failure("standard output is not a terminal; there is nothing to lock");
   const char* name = std::getenv("TERM");
@@ -37,12 +54,11 @@ Result<void> terminal_usable() {
   if (!addressable) {
     return failure(std::string("the terminal type TERM=") + name + " cannot place the cursor");
   }
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    height = size.ws_row;
-    width = size.ws_col;
+  if (const Result<WindowSize> size = window_size(STDOUT_FILENO)) {
+    height = size->height;
+    width = size->width;
   }
-  if (height < kMinRows || width < kMinColumns) {
+  if (size_check == SizeCheck::kRefuseSmall && !big_enough(width, height)) {
     return failure("the terminal is " + std::to_string(width) + " x " + std::to_string(height) +
                    "; the lock needs at least " + std::to_string(kMinColumns) + " x " +
                    std::to_string(kMinRows));

@@ -11,9 +11,29 @@ namespace sentrik::terminal {
 constexpr int kMinRows = 24;  // row 25 of the PC screen only ever holds blanks
 constexpr int kMinColumns = 80;
 
+// Whether the lock's screen fits a terminal of this size.
+constexpr bool big_enough(int width, int height) { return width >= kMinColumns && height >= kMinRows; }
+
+// The size the kernel has for the terminal `fd` (a resized window sets it),
+// or nothing when it has none.
+struct WindowSize {
+  int width;   // columns
+  int height;  // rows
+};
+Result<WindowSize> window_size(int fd);
+
+// Whether to refuse a terminal smaller than the lock's screen. A supervised
+// lock does not: its runs wait on a blank screen until the size is back.
+enum class SizeCheck { kRefuseSmall, kAnySize };
+
 // Whether this process's standard input and output can carry the lock, and
 // why not.
-Result<void> terminal_usable();
+Result<void> terminal_usable(SizeCheck size = SizeCheck::kRefuseSmall);
+
+// Whether this process is in the foreground of the terminal on standard
+// input: a lock started in the background (with &) would draw while the
+// shell reads what is typed.
+Result<void> in_the_foreground();
 
 // Whether `fd` is a Linux virtual console, and why not.
 Result<void> virtual_console(int fd);

@@ -86,10 +86,11 @@ void TerminalPc::send_screen() {
 
 // Takes the bytes the terminal has, no more than the queue has room for
 // keys (a byte gives one key at most). A sequence left unfinished ends once
-// the terminal has been quiet for the escape delay.
+// the terminal has been quiet for the escape delay. While the terminal is
+// too small to show the lock, what is typed waits in it.
 void TerminalPc::read_keys() {
   const int fd = screen_.input_fd();
-  while (fd >= 0 && !terminal_gone_ && !keys_.full()) {
+  while (fd >= 0 && !terminal_gone_ && !keys_.full() && !screen_.too_small()) {
     pollfd input{fd, POLLIN, 0};
     if (poll(&input, 1, 0) <= 0) break;
     if (!(input.revents & POLLIN)) {
@@ -205,10 +206,12 @@ void TerminalPc::wait() {
       {wake_fd_, POLLIN, 0},
       {outside_.fd, POLLIN, 0},
   };
-  // A terminal that has hung up stays readable; it is no longer waited on,
-  // nor while the key queue is full: those keys wait in the terminal.
-  const bool reading = !terminal_gone_ && !keys_.full();
-  if (!reading) fds[0].fd = -1;
+  // A terminal that has hung up stays readable; it is no longer waited on.
+  // While the key queue is full, or the terminal too small, the keys wait
+  // in the terminal, which is watched for its hang-up only.
+  const bool reading = !terminal_gone_ && !keys_.full() && !screen_.too_small();
+  if (terminal_gone_) fds[0].fd = -1;
+  if (!reading) fds[0].events = 0;
   // Then an unfinished sequence waits for the rest until the escape delay.
   const int timeout_ms = reading && decoder_.pending() ? ms_until(quiet_at_) : -1;
   if (poll(fds, 3, timeout_ms) < 0) return;  // a signal: what it sent is read next time

@@ -23,6 +23,12 @@ namespace {
 constexpr int kAnsiBlack = 0;
 constexpr int kAnsiLightGrey = 7;
 
+// Shown alone while the terminal is smaller than the lock's screen.
+std::string size_request() {
+  return "Locked. Make this terminal at least " + std::to_string(kMinColumns) + " x " + std::to_string(kMinRows) +
+         " to see the lock.";
+}
+
 // The errors with which write(2) says the output is lost; a refresh may
 // leave others (EINTR, EAGAIN) that it retried.
 bool output_failed(int error) {
@@ -30,16 +36,28 @@ bool output_failed(int error) {
          error == EDQUOT || error == ENXIO || error == EINVAL || error == EFAULT;
 }
 
+// A refresh's result, with errno cleared before it: ncurses drops what it
+// could not write and says nothing, so the error its write(2) left is the
+// only trace.
+Result<void> sent(bool refreshed) {
+  const int error = errno;
+  if (!refreshed || output_failed(error)) {
+    return failure(std::string("could not write to the terminal: ") + std::strerror(error != 0 ? error : EIO));
+  }
+  return {};
+}
+
 }  // namespace
 
 TerminalScreen::~TerminalScreen() { close(); }
 
-Result<void> TerminalScreen::open() {
+Result<void> TerminalScreen::open(const termios* found) {
   if (screen_ != nullptr) return {};
   unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   virtual_console_ = static_cast<bool>(virtual_console(STDOUT_FILENO));
   termios shell{};
-  const bool have_shell_modes = tcgetattr(STDIN_FILENO, &shell) == 0;
+  if (found != nullptr) shell = *found;
+  const bool have_shell_modes = found != nullptr || tcgetattr(STDIN_FILENO, &shell) == 0;
   const bool enter_became_lf = have_shell_modes && (shell.c_iflag & ICRNL) != 0;
   shell_modes_ = shell;
   screen_ = newterm(nullptr, stdout, stdin);
@@ -68,6 +86,7 @@ Result<void> TerminalScreen::open() {
   std::memset(pairs_, 0, sizeof pairs_);
   next_pair_ = 1;
   clear_to_black();
+  measure();
   return {};
 }
 
@@ -99,6 +118,22 @@ void TerminalScreen::close() {
   if (screen_ == nullptr) return;
   curs_set(1);
   endwin();
+  end_screen();
+  // ncurses gives back the modes it found, which a supervisor's hold set.
+  if (shell_modes_valid_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
+}
+
+void TerminalScreen::leave_held() {
+  if (screen_ == nullptr) return;
+  if (cursor_shown_) set_cursor_shown(false);
+  // Without endwin, which would leave the alternate screen and set the
+  // modes back: nothing more is written.
+  end_screen();
+}
+
+void TerminalScreen::end_screen() {
+  if (size_request_ != nullptr) delwin(size_request_);
+  size_request_ = nullptr;
   delscreen(screen_);
   screen_ = nullptr;
 }
@@ -158,21 +193,16 @@ void TerminalScreen::show_cursor(bool visible) { cursor_wanted_ = visible; }
 // ncurses writes a change of the cursor's visibility at once, apart from the
 // update: it is made only here, so that hiding and showing it again between
 // two updates sends nothing, and the cursor is hidden before the screen
-// changes and shown after, where it is to stand. ncurses drops what it could
-// not write and says nothing: the error its write(2) left is the only trace.
+// changes and shown after, where it is to stand.
 Result<void> TerminalScreen::update() {
   if (screen_ == nullptr) return {};
+  if (too_small_) return show_size_request();
   errno = 0;
   if (!cursor_wanted_ && cursor_shown_) set_cursor_shown(false);
   wmove(stdscr, cursor_row_, cursor_column_);
   const bool refreshed = wrefresh(stdscr) != ERR;
   if (cursor_wanted_ && !cursor_shown_) set_cursor_shown(true);
-  const int error = errno;
-  if (!refreshed || output_failed(error)) {
-    return failure(std::string("could not write to the terminal: ") +
-                   std::strerror(error != 0 ? error : EIO));
-  }
-  return {};
+  return sent(refreshed);
 }
 
 void TerminalScreen::set_cursor_shown(bool shown) {
@@ -186,11 +216,27 @@ void TerminalScreen::ring_bell() {
 
 void TerminalScreen::resize() {
   if (screen_ == nullptr) return;
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resize_term(size.ws_row, size.ws_col);
-  }
+  if (const Result<WindowSize> size = window_size(STDOUT_FILENO)) resize_term(size->height, size->width);
   clear_to_black();
+  measure();
+}
+
+void TerminalScreen::measure() {
+  too_small_ = !big_enough(COLS, LINES);
+  if (size_request_ != nullptr) delwin(size_request_);
+  size_request_ = nullptr;
+}
+
+Result<void> TerminalScreen::show_size_request() {
+  errno = 0;
+  if (cursor_shown_) set_cursor_shown(false);
+  if (size_request_ == nullptr) {
+    size_request_ = newwin(LINES, COLS, 0, 0);
+    if (size_request_ == nullptr) return failure("could not make the terminal's screen: too little memory");
+    mvwaddnstr(size_request_, 0, 0, size_request().c_str(), COLS);
+    clearok(size_request_, TRUE);
+  }
+  return sent(wrefresh(size_request_) != ERR);
 }
 
 void TerminalScreen::resume() {

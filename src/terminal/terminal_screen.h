@@ -13,7 +13,8 @@
 #include "terminal/result.h"
 #include "terminal/type_ahead.h"
 
-struct screen;  // ncurses' SCREEN
+struct screen;   // ncurses' SCREEN
+struct _win_st;  // ncurses' WINDOW
 
 namespace sentrik::terminal {
 
@@ -25,11 +26,16 @@ class TerminalScreen {
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
   // Takes the terminal: the alternate screen, raw keys, no echo; or why it
-  // could not. Pairs with close().
-  Result<void> open();
+  // could not. Pairs with close(), or with leave_held(). `found`, when
+  // given, are the modes the terminal had before a supervisor held it: the
+  // typed-ahead keys are read by them, and close() gives them back.
+  Result<void> open(const termios* found = nullptr);
   // Gives the terminal back as it was: normal screen, cursor shown, the line
   // settings it had. Safe to call when not open.
   void close();
+  // Ends the screen, leaving the terminal held for the supervisor's next
+  // run: raw, unechoed, on the lock's screen as drawn, the cursor hidden.
+  void leave_held();
   bool is_open() const { return screen_ != nullptr; }
   // The terminal's own modes back, the normal screen and a visible cursor,
   // with nothing but write(2) and tcsetattr(3): for a process that is dying
@@ -45,8 +51,10 @@ class TerminalScreen {
   Result<void> update();
   void ring_bell();
   // The terminal changed size: everything is drawn again by the caller after
-  // this; what does not fit is cut off.
+  // this. While it is smaller than the lock's screen, update() shows a
+  // blank screen with one line that asks for the size instead.
   void resize();
+  bool too_small() const { return too_small_; }
   // The process was stopped and has continued: the terminal's modes are set
   // as open() set them. The caller then draws everything again.
   void resume();
@@ -61,6 +69,9 @@ class TerminalScreen {
   void prepare_hurried_close(bool have_shell_modes);
   void clear_to_black();
   void set_cursor_shown(bool shown);
+  void measure();
+  Result<void> show_size_request();
+  void end_screen();
 
   ::screen* screen_ = nullptr;
   bool unicode_ = false;
@@ -72,6 +83,8 @@ class TerminalScreen {
   uint8_t cursor_column_ = 0;
   bool cursor_wanted_ = false;
   bool cursor_shown_ = false;
+  bool too_small_ = false;
+  ::_win_st* size_request_ = nullptr;  // the screen while too small
   TypeAhead type_ahead_;
   // What close_in_a_hurry() needs, taken while the terminal was opened.
   termios shell_modes_{};

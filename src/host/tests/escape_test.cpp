@@ -64,7 +64,14 @@ const Row kRows[] = {
        for (int round = 0; round < 30; ++round) {
          for (const auto& size : sizes) run.resize(size[0], size[1]);
        }
-       run.type("ab");  // typed while small
+       // Too small, nothing of the lock is shown; what is typed waits.
+       const size_t from = run.output().size();
+       run.resize(22, 70);
+       EXPECT_TRUE(eventually([&] {
+         return run.output().find("Locked. Make this terminal at least 80 x 24 to see the lock.", from) !=
+                std::string::npos;
+       }));
+       run.type("ab");
        run.resize(25, 80);
        cursor_moves_to(run, 4);
      },

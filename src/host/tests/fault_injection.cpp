@@ -3,8 +3,8 @@
 // broken terminal or a full memory would. Nothing of it is in the product.
 //
 //   SENTRIK_TEST_FAULT        write (to standard output), read (from
-//                             standard input), malloc, or mmap (of memory,
-//                             as the password hash takes its own)
+//                             standard input), malloc, mmap (of memory,
+//                             as the password hash takes its own), or fork
 //   SENTRIK_TEST_FAULT_ARMED  a file; the fault waits until it exists
 //   SENTRIK_TEST_FAULT_ERRNO  the error number the failed call sets (EIO
 //                             when unset; malloc sets ENOMEM)
@@ -14,6 +14,7 @@
 //                             at least this size count (all when unset), so
 //                             that one large allocation is hit, whatever
 //                             small ones other code makes meanwhile
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -28,7 +29,7 @@ extern "C" void* __libc_malloc(size_t size);
 
 namespace {
 
-enum class Call { kNone, kWrite, kRead, kMalloc, kMmap };
+enum class Call { kNone, kWrite, kRead, kMalloc, kMmap, kFork };
 
 struct Fault {
   Call call = Call::kNone;
@@ -49,11 +50,13 @@ __attribute__((constructor)) void configure() {
   if (strcmp(call, "read") == 0) f.call = Call::kRead;
   if (strcmp(call, "malloc") == 0) f.call = Call::kMalloc;
   if (strcmp(call, "mmap") == 0) f.call = Call::kMmap;
+  if (strcmp(call, "fork") == 0) f.call = Call::kFork;
   f.armed = getenv("SENTRIK_TEST_FAULT_ARMED");
   if (const char* error = getenv("SENTRIK_TEST_FAULT_ERRNO")) f.error = atoi(error);
   if (const char* count = getenv("SENTRIK_TEST_FAULT_COUNT")) f.count = atol(count);
   if (const char* bytes = getenv("SENTRIK_TEST_FAULT_MIN_BYTES")) f.min_bytes = strtoul(bytes, nullptr, 10);
   if (f.call == Call::kMalloc || f.call == Call::kMmap) f.error = ENOMEM;
+  if (f.call == Call::kFork && getenv("SENTRIK_TEST_FAULT_ERRNO") == nullptr) f.error = EAGAIN;
   configured = f;
 }
 
@@ -106,6 +109,15 @@ void* mmap(void* address, size_t length, int protection, int flags, int fd, off_
     return MAP_FAILED;
   }
   return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+}
+
+pid_t fork() {
+  if (fails(Call::kFork)) {
+    errno = configured.error;
+    return -1;
+  }
+  static const auto real_fork = reinterpret_cast<pid_t (*)()>(dlsym(RTLD_NEXT, "fork"));
+  return real_fork();
 }
 
 }  // extern "C"

@@ -3,6 +3,8 @@
 // and never the refusal, and gives the terminal back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,6 +95,31 @@ TEST_F(FaultTest, UnderUntilMatchAFaultIsFollowedByAFreshRun) {
   EXPECT_NE(run->output().find("could not write to the terminal"), std::string::npos);
   EXPECT_FALSE(run->exit_within(0).has_value()) << "the parent ended";
   enter(*run, kPassword);
+  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
+  expect_terminal_given_back(*run);
+}
+
+// No process to be had for the next run (fork fails, twice): the
+// supervisor holds the terminal itself, what is typed meanwhile unechoed and
+// kept, until a run can start.
+TEST_F(FaultTest, UnderUntilMatchNoProcessToBeHadKeepsTheTerminalHeld) {
+  auto run = start_with_fault({"SENTRIK_TEST_FAULT=fork", "SENTRIK_TEST_FAULT_COUNT=2"},
+                              {"--until-match", "--sound", "off"});
+  const std::vector<pid_t> first = children_of(run->pid());
+  ASSERT_EQ(first.size(), 1u);
+  arm();
+  const size_t from = run->output().size();
+  ASSERT_TRUE(signal_process(first[0], SIGKILL));
+  ASSERT_TRUE(eventually([&] { return run->output().find("could not start the lock", from) != std::string::npos; }));
+  run->type("QZ");
+  EXPECT_FALSE(run->exit_within(500).has_value()) << "the supervisor ended";
+  const std::optional<termios> modes = run->modes();
+  ASSERT_TRUE(modes.has_value());
+  EXPECT_EQ(modes->c_lflag & (ECHO | ICANON | ISIG), 0u) << "the terminal is in the shell's modes";
+  EXPECT_TRUE(ScreenModel(run->output()).alternate()) << "the shell's screen is shown";
+  EXPECT_TRUE(entry_shows(*run, 2)) << "no run came back with the keys typed meanwhile";
+  EXPECT_EQ(run->output().find("QZ", from), std::string::npos) << "what was typed was echoed";
+  enter(*run, std::string(kPassword).substr(2));
   EXPECT_EQ(run->exit_within(20000), kExitSuccess);
   expect_terminal_given_back(*run);
 }

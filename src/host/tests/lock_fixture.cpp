@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +108,12 @@ char state_of(pid_t pid) {
 bool running(pid_t pid) {
   const char state = state_of(pid);
   return state != '?' && state != 'Z' && state != 'X';
+}
+
+::testing::AssertionResult signal_process(pid_t pid, int signal) {
+  if (pid <= 0) return ::testing::AssertionFailure() << "no process to signal (pid " << pid << ")";
+  if (kill(pid, signal) != 0) return ::testing::AssertionFailure() << "kill " << pid << ": " << strerror(errno);
+  return ::testing::AssertionSuccess();
 }
 
 bool prompt_shown(ProgramRun& run, size_t from, int timeout_ms) {

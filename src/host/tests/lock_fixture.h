@@ -49,6 +49,9 @@ std::vector<pid_t> children_of(pid_t parent);
 char state_of(pid_t pid);
 // Whether `pid` runs (a zombie has ended).
 bool running(pid_t pid);
+// Sends `signal` to the one process `pid`; a pid that names a group or
+// every process (0 or below: one that was not found) fails instead.
+::testing::AssertionResult signal_process(pid_t pid, int signal);
 
 // Waits for the prompt of a fresh notice screen in what `run` wrote since
 // byte `from`.

@@ -1,6 +1,8 @@
 // The README's tmux lock-command, run by a tmux server of the test's own,
 // whose client is attached in a pseudo-terminal: tmux unlocks whenever the
-// command ends, so it must end only with the right password.
+// command ends, so it must end only with the right password, or, when no
+// password can be checked, once its refusal was read. pam_wrapper stands in
+// for the system's PAM, which cannot check the account here.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,9 +12,11 @@
 #include <cstdlib>
 #include <iterator>
 #include <fstream>
+#include <optional>
 
 #include "host/exit_status.h"
 #include "host/tests/lock_fixture.h"
+#include "host/tests/pam_services.h"
 
 namespace sentrik::host::testing {
 namespace {
@@ -20,6 +24,7 @@ namespace {
 constexpr const char* kReadmeLine = "set -g lock-command \"sentrik --until-match\"";
 constexpr const char* kReadmeLineEndingTmux =
     "set -g lock-command \"sentrik --until-match || tmux kill-server\"";
+constexpr const char* kNotLocked = "sentrik: this terminal is not locked; press a key to go on";
 
 std::string output_of(const std::string& command) {
   std::string text;
@@ -48,6 +53,7 @@ class TmuxLockTest : public LockFixture {
  protected:
   void SetUp() override {
     LockFixture::SetUp();
+    pam_.emplace(folder_ + "/pam");  // "other" only, which denies: no password of the account can be checked
     tmux_ = "tmux -L sentrik-lock-test-" + std::to_string(getpid()) + " -f /dev/null";
     ASSERT_EQ(std::system((tmux_ + " new-session -d -s inner 'echo INNER-SHELL; exec sleep 1000'").c_str()), 0);
   }
@@ -64,7 +70,10 @@ class TmuxLockTest : public LockFixture {
     }
     ASSERT_EQ(found, line) << "the README has no such line";
     std::string used = line;
-    used.replace(used.find("sentrik"), 7, "'" + program_ + "' --config '" + config_ + "' --sound off");
+    std::string program = "env";
+    for (const std::string& variable : pam_->environment()) program += " '" + variable + "'";
+    program += " '" + program_ + "' --config '" + config_ + "' --sound off";
+    used.replace(used.find("sentrik"), 7, program);
     if (const size_t tmux = used.find("|| tmux "); tmux != std::string::npos) used.replace(tmux + 3, 4, tmux_);
     const std::string conf = folder_ + "/tmux.conf";
     std::ofstream(conf) << used << "\n";
@@ -90,7 +99,21 @@ class TmuxLockTest : public LockFixture {
     });
     return parent;
   }
+  // A refusal's message on the client's terminal, kept there while tmux
+  // stays locked, until a key.
+  void expect_refusal_kept_until_a_key(ProgramRun& client, size_t from) {
+    ASSERT_TRUE(eventually([&] { return client.output().find(kNotLocked, from) != std::string::npos; }))
+        << ScreenModel(client.output()).text();
+    usleep(1'000'000);
+    EXPECT_NE(client.output().find("fix it with: chmod 600", from), std::string::npos);
+    EXPECT_FALSE(sentriks().empty()) << "the message went with the lock";
+    EXPECT_NE(ScreenModel(client.output()).row(0), "INNER-SHELL") << "tmux unlocked";
+    client.type("x");
+    EXPECT_TRUE(eventually([&] { return sentriks().empty(); }));
+  }
+
   std::string tmux_;
+  std::optional<PamServices> pam_;
 };
 
 TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
@@ -105,7 +128,7 @@ TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
   ASSERT_EQ(runs.size(), 1u);
 
   const size_t from = client.output().size();
-  ASSERT_EQ(kill(runs[0], SIGKILL), 0);
+  ASSERT_TRUE(signal_process(runs[0], SIGKILL));
   ASSERT_TRUE(prompt_shown(client, from)) << "no fresh lock after a kill";
   EXPECT_TRUE(running(parent));
   client.type("\x03");  // in the fresh run, an ordinary key
@@ -113,15 +136,25 @@ TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
   EXPECT_TRUE(shows_inner_shell(client)) << "tmux did not unlock after the password";
   EXPECT_TRUE(eventually([&] { return !running(parent); }));
 
-  // A refusal would repeat every second for ever: tmux unlocks with its message.
+  // Settings that cannot be used, and no account's password that PAM can
+  // check: a refusal, read before tmux unlocks.
   ASSERT_EQ(chmod(config_.c_str(), 0666), 0);
-  lock_client();
-  EXPECT_TRUE(eventually([&] { return client.output().find("fix it with: chmod 600") != std::string::npos; }));
-  EXPECT_TRUE(eventually([&] { return sentriks().empty(); }));
+  size_t refused_from = client.output().size();
+  {
+    PamWrapperStart one_at_a_time;
+    lock_client();
+    expect_refusal_kept_until_a_key(client, refused_from);
+  }
+  EXPECT_TRUE(shows_inner_shell(client));
 
   // The README's other line ends tmux instead of unlocking it.
   use_the_readme_line(kReadmeLineEndingTmux);
-  lock_client();
+  refused_from = client.output().size();
+  {
+    PamWrapperStart one_at_a_time;
+    lock_client();
+    expect_refusal_kept_until_a_key(client, refused_from);
+  }
   EXPECT_TRUE(eventually([&] { return std::system((tmux_ + " has-session 2>/dev/null").c_str()) != 0; }))
       << "tmux goes on after a lock that ended without the password";
 }

@@ -1,18 +1,27 @@
 // sentrik --until-match through a pseudo-terminal: whatever ends one lock
-// run but the right password, a fresh one takes the terminal, and the
-// parent ends with 0 only after the password.
+// run but the right password, a fresh one takes the terminal, which stays
+// held meanwhile, and the supervisor ends with 0 only after the password.
 #include <gtest/gtest.h>
-#include <string.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
 
 #include "host/exit_status.h"
+#include "host/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 
 namespace sentrik::host::testing {
 namespace {
+
+constexpr const char* kLeavesTheAlternateScreen = "\x1b[?1049l";
+constexpr const char* kSizeRequest = "Locked. Make this terminal at least 80 x 24 to see the lock.";
+// The alarm's 12.6 s of tone, on a busy machine.
+constexpr int kAlarmEndsWithinMs = 40000;
 
 class UntilMatchTest : public LockFixture {
  protected:
@@ -21,7 +30,7 @@ class UntilMatchTest : public LockFixture {
     EXPECT_TRUE(prompt_shown(*run)) << run->output();
     return run;
   }
-  // The one lock run of the parent.
+  // The one lock run of the supervisor.
   static pid_t lock_of(ProgramRun& run) {
     std::vector<pid_t> children;
     eventually([&] {
@@ -38,13 +47,24 @@ class UntilMatchTest : public LockFixture {
       return now.size() == 1 && now[0] != old && running(now[0]);
     })) << "no fresh lock run";
     EXPECT_TRUE(prompt_shown(run, from)) << ScreenModel(run.output()).text();
-    EXPECT_FALSE(run.exit_within(0).has_value()) << "the parent ended";
+    EXPECT_FALSE(run.exit_within(0).has_value()) << "the supervisor ended";
+  }
+  // The terminal as a run or the supervisor holds it: no echo, no lines, no
+  // signals from the keyboard, the lock's screen, and since byte `from`
+  // never the shell's.
+  static void expect_held(ProgramRun& run, size_t from) {
+    const std::optional<termios> modes = run.modes();
+    ASSERT_TRUE(modes.has_value());
+    EXPECT_EQ(modes->c_lflag & (ECHO | ICANON | ISIG), 0u) << "the terminal is in the shell's modes";
+    const std::string bytes = run.output();
+    EXPECT_EQ(bytes.find(kLeavesTheAlternateScreen, from), std::string::npos) << "the shell's screen was shown";
+    EXPECT_TRUE(ScreenModel(bytes).alternate());
   }
 };
 
 // Killed at the prompt or in the middle of the alarm, by a signal no
 // program can catch or by a crash, the run is followed by a fresh one; the
-// parent goes on, and opens only to the password.
+// supervisor goes on, and opens only to the password.
 TEST_F(UntilMatchTest, ARunKilledIsFollowedByAFreshOne) {
   const struct {
     int signal;
@@ -58,10 +78,10 @@ TEST_F(UntilMatchTest, ARunKilledIsFollowedByAFreshOne) {
     ASSERT_GT(first, 0);
     if (!c.in_alarm) {  // in the middle of a password, its keys read
       run->type("QZ");
-      ASSERT_TRUE(eventually([&] { return ScreenModel(run->output()).cursor_column() == 4; }));
+      ASSERT_TRUE(entry_shows(*run, 2));
     }
     const size_t from = run->output().size();
-    ASSERT_EQ(kill(first, c.signal), 0);
+    ASSERT_TRUE(signal_process(first, c.signal));
     expect_fresh_run(*run, first, from);
     enter(*run, kPassword);
     EXPECT_EQ(run->exit_within(20000), kExitSuccess) << ScreenModel(run->output()).text();
@@ -69,100 +89,177 @@ TEST_F(UntilMatchTest, ARunKilledIsFollowedByAFreshOne) {
   }
 }
 
+// What is done to the settings file while locked changes nothing: they were
+// read once, before the first run. After the alarm as after a kill, the
+// fresh run greets the owner and opens to the password it was started with.
 TEST_F(UntilMatchTest, TheAlarmIsFollowedByAFreshRunAndOnlyThePasswordEndsIt) {
   auto run = start_locked();
   const pid_t first = lock_of(*run);
+  ASSERT_EQ(unlink(config_.c_str()), 0);
   five_wrong_to_alarm(*run);
   const size_t from = run->output().size();
-  // The alarm's 12.6 s of tone, on a busy machine.
-  ASSERT_TRUE(eventually([&] { return !running(first); }, 40000));
+  ASSERT_TRUE(eventually([&] { return !running(first); }, kAlarmEndsWithinMs));
   expect_fresh_run(*run, first, from);
   enter(*run, kPassword);
   EXPECT_EQ(run->exit_within(20000), kExitSuccess);
   expect_terminal_given_back(*run);
 }
 
-// A run that ends with a caught signal is no success either. Between two
-// runs the terminal is in its own modes again, where Ctrl+C, Ctrl+\ and
-// Ctrl+Z are signals to the parent and its run: both ignore them.
-TEST_F(UntilMatchTest, ARunEndedBySigtermIsFollowedByAFreshOneWhateverIsTypedBetween) {
+TEST_F(UntilMatchTest, TheSettingsAreReadOnceWhateverIsDoneToThemWhileLocked) {
+  auto run = start_locked();
+  const std::string good = file_text(config_);
+  const auto rewrite = [&](const std::string& text) { std::ofstream(config_, std::ios::trunc) << text; };
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+  } spoiled[] = {
+      {"removed", [&] { ASSERT_EQ(unlink(config_.c_str()), 0); }},
+      {"emptied", [&] { rewrite(""); }},
+      {"corrupted", [&] { rewrite("password = no hash\nowner\n"); }},
+      {"made writable by others", [&] { rewrite(good); ASSERT_EQ(chmod(config_.c_str(), 0666), 0); }},
+      {"given to another user",
+       [&] {
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(config_.c_str(), 65534, 65534), 0);
+         }
+       }},
+  };
+  for (const auto& s : spoiled) {
+    SCOPED_TRACE(s.what);
+    s.spoil();
+    const pid_t lock = lock_of(*run);
+    const size_t from = run->output().size();
+    ASSERT_TRUE(signal_process(lock, SIGKILL));
+    expect_fresh_run(*run, lock, from);
+  }
+
+  // No descriptor to be had: no run can start, and the terminal stays held
+  // until one can.
+  SCOPED_TRACE("the open-file limit lowered");
+  rlimit found{};
+  ASSERT_EQ(prlimit(run->pid(), RLIMIT_NOFILE, nullptr, &found), 0);
+  const rlimit lowered{STDERR_FILENO + 1, found.rlim_max};  // the soft limit: raised again without privilege
+  ASSERT_EQ(prlimit(run->pid(), RLIMIT_NOFILE, &lowered, nullptr), 0);
+  const pid_t lock = lock_of(*run);
+  const size_t from = run->output().size();
+  ASSERT_TRUE(signal_process(lock, SIGKILL));
+  EXPECT_FALSE(run->exit_within(2500).has_value()) << "the supervisor ended: " << run->output().substr(from);
+  EXPECT_TRUE(children_of(run->pid()).empty());
+  expect_held(*run, from);
+  ASSERT_EQ(prlimit(run->pid(), RLIMIT_NOFILE, &found, nullptr), 0);
+  EXPECT_TRUE(prompt_shown(*run, from)) << ScreenModel(run->output()).text();
+  enter(*run, kPassword);
+  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
+  expect_terminal_given_back(*run);
+}
+
+// A run that starts on a terminal smaller than 80 x 24 (resized while
+// locked, then the run killed, as after the alarm) waits on a blank screen
+// that asks for the size, then shows the lock.
+TEST_F(UntilMatchTest, ATerminalTooSmallWaitsForItsSize) {
   auto run = start_locked();
   const pid_t first = lock_of(*run);
-  const size_t from = run->output().size();
-  ASSERT_EQ(kill(first, SIGTERM), 0);
+  run->resize(22, 70);
+  ASSERT_TRUE(signal_process(first, SIGKILL));
   ASSERT_TRUE(eventually([&] { return !running(first); }));
-  ASSERT_TRUE(eventually([&] { return !ScreenModel(run->output()).alternate(); })) << "the run gave nothing back";
-  for (int round = 0; round < 20; ++round) run->type("\x03\x1c\x1a");
-  expect_fresh_run(*run, first, from);
-  run->type("\x03\x1c\x1a");
+  const size_t from = run->output().size();
+  ASSERT_TRUE(eventually([&] { return run->output().find(kSizeRequest, from) != std::string::npos; }))
+      << run->output().substr(from);
+  EXPECT_FALSE(run->exit_within(500).has_value()) << "the supervisor ended";
+  EXPECT_FALSE(prompt_shown(*run, from, 0)) << "the lock was drawn on a terminal it does not fit";
+  expect_held(*run, from);
+  run->resize(25, 80);
+  EXPECT_TRUE(prompt_shown(*run, from)) << ScreenModel(run->output()).text();
   enter(*run, kPassword);
   EXPECT_EQ(run->exit_within(20000), kExitSuccess);
+  expect_terminal_given_back(*run);
 }
 
-// The keys that would end a shell's job, as signals to the parent, between
-// two runs or during one: the parent goes on.
-TEST_F(UntilMatchTest, TheParentIgnoresInterruptQuitAndStop) {
-  auto run = start_locked();
-  const pid_t lock = lock_of(*run);
-  for (int signal : {SIGINT, SIGQUIT, SIGTSTP}) ASSERT_EQ(kill(run->pid(), signal), 0);
-  EXPECT_FALSE(run->exit_within(500).has_value());
-  EXPECT_TRUE(running(lock));
-  EXPECT_EQ(state_of(run->pid()), 'S') << "the parent is not asleep";
-  enter(*run, kPassword);
-  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
-}
-
-// Told to end, the parent ends the run, which gives the terminal back, and
-// says it was ended: whatever started it must not take that for the password.
-TEST_F(UntilMatchTest, EndingTheParentEndsTheRunAndIsNoSuccess) {
-  for (int signal : {SIGTERM, SIGHUP, SIGUSR1}) {
+// Between two runs the terminal stays held, whatever ended the first: what
+// is typed then is never echoed, and the fresh run takes it as typed ahead.
+// Ctrl+C, Ctrl+\ and Ctrl+Z are keys there like any other, which the prompt
+// ignores.
+TEST_F(UntilMatchTest, TheTerminalStaysHeldBetweenRunsAndKeepsWhatIsTyped) {
+  for (const int signal : {SIGKILL, SIGTERM, SIGSEGV}) {
     SCOPED_TRACE(strsignal(signal));
     auto run = start_locked();
-    const pid_t lock = lock_of(*run);
-    run->type("QZ");
-    ASSERT_EQ(kill(run->pid(), signal), 0);
-    EXPECT_EQ(run->exit_within(20000), kExitSignalBase + signal);
-    EXPECT_FALSE(running(lock)) << "the run goes on without its parent";
+    const pid_t first = lock_of(*run);
+    const size_t from = run->output().size();
+    ASSERT_TRUE(signal_process(first, signal));
+    ASSERT_TRUE(eventually([&] { return !running(first); }));
+    expect_held(*run, from);
+    run->type(std::string("\x03\x1c\x1a") + std::string(kPassword).substr(0, 3));
+    const pid_t fresh = lock_of(*run);
+    ASSERT_GT(fresh, 0);
+    ASSERT_NE(fresh, first);
+    EXPECT_TRUE(entry_shows(*run, 3)) << "the keys typed between the runs are lost\n"
+                                      << ScreenModel(run->output()).text();
+    EXPECT_EQ(run->output().find("QZ", from), std::string::npos) << "the keys typed between the runs were echoed";
+    enter(*run, std::string(kPassword).substr(3));
+    EXPECT_EQ(run->exit_within(20000), kExitSuccess);
     expect_terminal_given_back(*run);
   }
 }
 
-// Killed outright, the parent cannot pass anything on; the run sees its
-// parent gone and gives the terminal back instead of locking it for no one.
-TEST_F(UntilMatchTest, AParentKilledOutrightTakesTheRunWithIt) {
+// The keys that would end a shell's job, as signals to the supervisor,
+// between two runs or during one: it goes on, neither ended nor stopped.
+TEST_F(UntilMatchTest, TheSupervisorIgnoresTheKeyboardsAndJobControlsSignals) {
   auto run = start_locked();
   const pid_t lock = lock_of(*run);
-  ASSERT_EQ(kill(run->pid(), SIGKILL), 0);
-  EXPECT_EQ(run->exit_within(20000), kExitSignalBase + SIGKILL);
-  EXPECT_TRUE(eventually([&] { return !running(lock); })) << "the run outlived its parent";
-  EXPECT_TRUE(eventually([&] { return !ScreenModel(run->output()).alternate(); }));
-  expect_terminal_given_back(*run);
+  for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) ASSERT_TRUE(signal_process(run->pid(), signal));
+  EXPECT_FALSE(run->exit_within(500).has_value());
+  EXPECT_TRUE(running(lock));
+  EXPECT_EQ(state_of(run->pid()), 'S') << "the supervisor is not asleep";
+  enter(*run, kPassword);
+  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
 }
 
-// A refusal would only repeat: the parent ends with it, after the run's one
-// message, and never asks for a first password, even its owner at its terminal.
-TEST_F(UntilMatchTest, ARefusalEndsTheParentWithTheRefusal) {
+// Told to end, the supervisor ends the run and says it was ended: whatever
+// started it must not take that for the password. The terminal is given
+// back as it was found, also when the run had died and left it to the
+// supervisor (the signal comes in the pause).
+TEST_F(UntilMatchTest, EndingTheSupervisorGivesTheTerminalBackAndIsNoSuccess) {
   const struct {
-    const char* what;
-    std::function<void(const std::string&)> spoil;  // in turn, on the same file
-    const char* message;
-  } cases[] = {
-      {"settings others can write", [](const std::string& file) { chmod(file.c_str(), 0666); },
-       "fix it with: chmod 600"},
-      {"no settings file", [](const std::string& file) { unlink(file.c_str()); },
-       "there is no settings file"},
-  };
+    int signal;
+    bool run_killed_first;
+  } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGUSR1, false}, {SIGTERM, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.spoil(config_);
-    auto run = start({"--until-match", "--sound", "off"});
-    EXPECT_EQ(run->exit_within(20000), kExitRefused);
-    const std::string said = run->output();
-    EXPECT_NE(said.find(c.message), std::string::npos) << said;
-    EXPECT_EQ(said.find("New lock password"), std::string::npos) << "a first password was asked for";
-    EXPECT_EQ(said.find('\x1b'), std::string::npos) << "the terminal was drawn on";
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.run_killed_first ? " after a run was killed" : ""));
+    auto run = start_locked();
+    const pid_t lock = lock_of(*run);
+    run->type("QZ");
+    ASSERT_TRUE(entry_shows(*run, 2));
+    if (c.run_killed_first) {
+      ASSERT_TRUE(signal_process(lock, SIGKILL));
+      ASSERT_TRUE(eventually([&] { return children_of(run->pid()).empty(); }));
+    }
+    ASSERT_TRUE(signal_process(run->pid(), c.signal));
+    EXPECT_EQ(run->exit_within(20000), kExitSignalBase + c.signal);
+    EXPECT_FALSE(running(lock)) << "the run goes on without its supervisor";
+    expect_terminal_given_back(*run);
   }
-  EXPECT_NE(access(config_.c_str(), F_OK), 0) << "a settings file was made";
+}
+
+// The terminal closed (a window shut): nothing is left to guard or give
+// back, and the supervisor ends as a hang-up ends a lock, its run with it.
+TEST_F(UntilMatchTest, TheTerminalClosedEndsTheSupervisorAsAHangUp) {
+  auto run = start_locked();
+  const pid_t lock = lock_of(*run);
+  run->hang_up();
+  EXPECT_EQ(run->exit_within(20000), kExitSignalBase + SIGHUP);
+  EXPECT_TRUE(eventually([&] { return !running(lock); })) << "the run outlived its terminal";
+}
+
+// Killed outright, the supervisor cannot pass anything on; the run sees it
+// gone and gives the terminal back instead of locking it for no one.
+TEST_F(UntilMatchTest, ASupervisorKilledOutrightTakesTheRunWithIt) {
+  auto run = start_locked();
+  const pid_t lock = lock_of(*run);
+  ASSERT_TRUE(signal_process(run->pid(), SIGKILL));
+  EXPECT_EQ(run->exit_within(20000), kExitSignalBase + SIGKILL);
+  EXPECT_TRUE(eventually([&] { return !running(lock); })) << "the run outlived its supervisor";
+  EXPECT_TRUE(eventually([&] { return !ScreenModel(run->output()).alternate(); }));
+  expect_terminal_given_back(*run);
 }
 
 TEST_F(UntilMatchTest, OnlyWithLocking) {

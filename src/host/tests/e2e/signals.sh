@@ -112,3 +112,44 @@ case_stop_and_continue() {
   grep -q '^password = \$argon2id\$' "$WORK/new.conf" || fail "no hash after Ctrl+Z and fg"
   expect_no_secret
 }
+
+# Under an interactive shell's job control. Started in the background (with
+# &), a lock would be drawn while the shell reads what is typed: the lock and
+# --until-match both refuse, drawing nothing. In the foreground, the
+# keyboard's and job control's signals to the supervisor neither end nor
+# stop it (the shell would take the terminal back from a stopped job).
+case_job_control() {
+  make_settings
+  RUN=$WORK/job_control
+  mkdir -p "$RUN"
+  server_up
+  PANE=e2e:$("${T[@]}" new-window -d -P -F '#{window_index}' "env PS1='$ ' bash --norc --noprofile -i")
+  "${T[@]}" pipe-pane -t "$PANE" "cat >> $(printf %q "$RUN/raw")"
+  wait_for "the shell" on_screen '^\$ '
+  local lock until_match
+  lock=$(printf '%q ' "$SENTRIK" --config "$CONF" --sound off)
+  for until_match in "" --until-match; do
+    "${T[@]}" send-keys -t "$PANE" "clear" Enter
+    type_text "$lock $until_match & wait \$!; echo \"STATUS=\$?\""
+    press Enter
+    wait_for "the background lock${until_match:+ $until_match} to end" on_screen '^STATUS='
+    on_screen '^STATUS=2$' || fail "${until_match:-the lock} in the background: $(screen | grep STATUS=)"
+    on_screen "^sentrik: not in the terminal's foreground (started with &?)" ||
+      fail "${until_match:-the lock} in the background: no message"
+  done
+  ! grep -q $'\x1b\\[?1049h' "$RUN/raw" || fail "a lock was drawn in the background"
+
+  "${T[@]}" send-keys -t "$PANE" "clear" Enter
+  type_text "bash -c 'echo \$\$ > $RUN/pid; exec $lock --until-match'; echo \"STATUS=\$?\""
+  press Enter
+  wait_for_prompt
+  PID=$(cat "$RUN/pid")
+  local signal
+  for signal in INT QUIT TSTP TTIN TTOU; do kill -s "$signal" "$PID"; done
+  sleep 0.3
+  [[ $(awk '{print $3}' /proc/"$PID"/stat) != T ]] || fail "a signal of job control stopped the supervisor"
+  at_prompt || fail "the lock is gone after the signals"
+  type_text "$PASSWORD"
+  press Enter
+  wait_for "the unlock" on_screen '^STATUS=0$'
+}

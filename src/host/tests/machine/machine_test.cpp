@@ -91,10 +91,8 @@ std::string differs_from_notice(const ConsoleScreen& screen, size_t typed) {
 }
 
 // The alarm's last screen: its two warnings at the top, in readable grey, as
-// the run left it when it ended (the terminal given back puts the cursor at
-// the bottom left).
+// the run left it when it ended, held for the next run.
 bool is_alarm_end(const ConsoleScreen& screen) {
-  if (screen.cursor_row != screen.rows - 1 || screen.cursor_column != 0) return false;
   const std::string first = "INTRUDER!  HELP!  INTRUDER!  HELP!  LEAVE!  LEAVE!  LEAVE!  HELP!";
   const std::string second = "SOMEONE CALL 911!  THIS IS AN EMERGENCY.  LEAVE!  YOU ARE UNWANTED!";
   for (int row = 0; row < screen.rows; ++row) {

@@ -1,0 +1,47 @@
+// Every child of the program is forked, reaped and killed here: the lock
+// runs of the supervisor, and the guard that --detach sends on its way.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+
+#include "host/supervisor_rules.h"
+#include "terminal/result.h"
+
+namespace sentrik::host {
+
+// A fork, what is buffered for standard output and error written first, so
+// that neither side writes it again: the child's pid, 0 in the child.
+Result<pid_t> fork_process();
+
+// The end a wait status tells.
+RunEnd run_end(int wait_status);
+
+// Waits for `pid`, a child, to end; a child gone unseen ends as killed.
+RunEnd wait_for_end(pid_t pid);
+
+class ChildProcess {
+ public:
+  // Forks; the child runs `body` and ends with its status, never returning
+  // into the caller's code. An exception out of `body` is a fault.
+  static Result<ChildProcess> start(const std::function<int()>& body);
+  ~ChildProcess() = default;
+  ChildProcess(ChildProcess&&) = default;
+  ChildProcess& operator=(ChildProcess&&) = default;
+
+  pid_t pid() const { return pid_; }
+  // Its end, once it has ended; never waits.
+  std::optional<RunEnd> ended();
+  void signal(int number) const;
+  // Killed outright, and reaped.
+  RunEnd kill_now();
+
+ private:
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  pid_t pid_;
+  std::optional<RunEnd> end_;
+};
+
+}  // namespace sentrik::host

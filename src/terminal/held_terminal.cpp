@@ -1,0 +1,72 @@
+#include "terminal/held_terminal.h"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace sentrik::terminal {
+
+namespace {
+
+// Ends any escape sequence a run killed in the middle of one left unfinished.
+constexpr char kCancel[] = "\x18";
+
+// A terminfo string of the entry set up now, or "" when it has none.
+std::string capability(const char* name) {
+  const char* bytes = tigetstr(name);
+  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return "";
+  return bytes;
+}
+
+}  // namespace
+
+Result<HeldTerminal> HeldTerminal::find(int in, int out, const char* type) {
+  HeldTerminal terminal;
+  terminal.in_ = in;
+  terminal.out_ = out;
+  if (tcgetattr(in, &terminal.found_) != 0) return system_failure("could not read the terminal's modes");
+  termios& held = terminal.held_;
+  held = terminal.found_;
+  held.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  held.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | BRKINT | PARMRK);
+  held.c_cc[VMIN] = 1;
+  held.c_cc[VTIME] = 0;
+
+  int error = 0;
+  if (setupterm(type, out, &error) != OK) {
+    const char* name = type != nullptr ? type : std::getenv("TERM");
+    return failure(std::string("the terminal type ") + (name != nullptr ? name : "(unset)") +
+                   " is not known here (no terminfo entry)");
+  }
+  terminal.hold_words_ = kCancel + capability("sgr0") + capability("smcup") + capability("civis") +
+                         capability("clear");
+  terminal.give_back_words_ = kCancel + capability("sgr0") + capability("cnorm") + capability("rmcup");
+  del_curterm(cur_term);
+  return terminal;
+}
+
+void HeldTerminal::say(const std::string& words) const {
+  size_t sent = 0;
+  while (sent < words.size()) {
+    const ssize_t n = write(out_, words.data() + sent, words.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal gone has nothing left to hold
+    sent += static_cast<size_t>(n);
+  }
+}
+
+void HeldTerminal::hold() const {
+  // TCSANOW, not TCSAFLUSH: the keys typed meanwhile are the next run's.
+  tcsetattr(in_, TCSANOW, &held_);
+  say(hold_words_);
+}
+
+void HeldTerminal::give_back() const {
+  say(give_back_words_);
+  tcsetattr(in_, TCSANOW, &found_);
+}
+
+}  // namespace sentrik::terminal
