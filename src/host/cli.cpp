@@ -84,6 +84,8 @@ struct Parser {
         options.machine = true;
       } else if (arg == "--detach") {
         options.detach = true;
+      } else if (arg == "--release") {
+        options.release = true;
       } else if (arg == "--set-password") {
         if (!set_action(Action::kSetPassword, arg)) return false;
       } else if (arg == "--use-account") {
@@ -129,6 +131,15 @@ struct Parser {
     }
     if (options.detach && !options.machine) {
       error = "--detach only goes with --machine";
+      return false;
+    }
+    if (options.release && !options.machine) {
+      error = "--release only goes with --machine";
+      return false;
+    }
+    if (options.release && (options.detach || options.until_match || options.account || options.config ||
+                            options.sound != terminal::SoundMode::kAuto || !options.sound_file.empty())) {
+      error = "--release goes with --machine alone: it locks nothing";
       return false;
     }
     return true;

@@ -111,6 +111,8 @@ class ParentSignals {
       signalfd_siginfo info{};
       if (read(fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
       if (info.ssi_signo == SIGCHLD) return {Event::kChildEnded};
+      // Sent by the kernel, not by root: SysRq+E at the locked console.
+      if (info.ssi_code == SI_KERNEL) continue;
       return {Event::kEndingSignal, static_cast<int>(info.ssi_signo)};
     }
   }
