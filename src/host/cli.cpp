@@ -159,6 +159,7 @@ std::string usage_text() {
          "               [--sound-file FILE.wav] [--quiet] [--verbose]\n"
          "       sudo sentrik --machine [--detach] [--config FILE] [--sound MODE]\n"
          "               [--sound-file FILE.wav]\n"
+         "       sudo sentrik --machine --release\n"
          "       sentrik [--config FILE] --set-password | --use-account\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
          "       sentrik [--config FILE] [--set-owner LABEL] --write-dos FILE.COM\n"
@@ -183,9 +184,16 @@ std::string usage_text() {
          "                    in at the console that was in front; with nobody logged\n"
          "                    in there, the one in root's settings file\n"
          "                    /etc/sentrik.conf (mode 0600); --config FILE names\n"
-         "                    another root settings file to use whoever is logged in\n"
+         "                    another root settings file to use whoever is logged in.\n"
+         "                    One guard at a time: a second --machine is refused at\n"
+         "                    once (the lock file /run/sentrik-machine.lock)\n"
          "  --detach          with --machine: end with 0 as soon as the machine is\n"
          "                    locked, the lock going on (for a suspend hook)\n"
+         "  --release         with --machine: after a guard was killed outright\n"
+         "                    (kill -9), give back what it had taken (switching,\n"
+         "                    SysRq, the log level, the console in front, its\n"
+         "                    console), as /run/sentrik-machine.state says; refused\n"
+         "                    while a guard is alive\n"
          "  --set-password    choose the lock password: asked twice, hidden, on a\n"
          "                    terminal; the first line of standard input otherwise;\n"
          "                    after --use-account, it opens the lock again\n"
@@ -239,7 +247,9 @@ std::string usage_text() {
          "signal N. With --until-match: 0 only after the right password, 2 on a\n"
          "refusal, 128+N when the parent was ended by signal N. With --machine: 0\n"
          "only after the right password, 2 on a refusal before the machine was\n"
-         "locked, 128+N when ended by signal N. See sentrik(1).\n";
+         "locked, 128+N when ended by signal N. With --release: 0 when all was given\n"
+         "back or there was nothing to give back, 2 on a refusal, 3 when something\n"
+         "could not be given back. See sentrik(1).\n";
 }
 
 }  // namespace sentrik::host

@@ -76,7 +76,9 @@ Result<std::vector<Taken>> parse_state(std::string_view text) {
       const std::string_view digits = line.substr(blank + 1);
       const char* last = digits.data() + digits.size();
       const auto [stop, error] = std::from_chars(digits.data(), last, thing.value);
-      if (digits.empty() || error != std::errc() || stop != last) return damaged(number, "has no number");
+      if (digits.empty() || error != std::errc() || stop != last) {
+        return damaged(number, "has a value that is not a number");
+      }
     } else if (blank != std::string_view::npos) {
       return damaged(number, "has a value it cannot have");
     }

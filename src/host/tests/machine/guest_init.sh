@@ -23,7 +23,8 @@ stty -F /dev/ttyS1 raw -echo
 # Each line read is one command; stdin is kept for the lines. SysRq+E's
 # SIGTERM to every process must not end it: caught, it is the default again
 # in the commands it runs, and a read it cuts short is read again.
-setsid sh -c 'trap : TERM; while :; do read -r line || continue; eval "$line" < /dev/null; done < /dev/ttyS1 > /dev/ttyS1 2>&1' &
+setsid sh -c 'trap : TERM; while :; do read -r line || continue; eval "$line" < /dev/null
+  done < /dev/ttyS1 > /dev/ttyS1 2>&1' &
 echo GUEST-READY > /dev/ttyS0
 wait
 poweroff -f

@@ -334,7 +334,8 @@ TEST_F(MachineLock, RefusalsChangeNothing) {
   // Another program holds switching, as a locker of another kind does: the
   // lock's console never comes to the front, and the refusal leaves
   // switching forbidden, as that program wants it.
-  ASSERT_EQ(guest().run("switch_holder > /tmp/holder & until grep -q held /tmp/holder; do usleep 50000; done").status, 0);
+  ASSERT_EQ(guest().run("switch_holder > /tmp/holder & until grep -q held /tmp/holder; do usleep 50000; done").status,
+            0);
   const Ran ran = guest().run("sentrik --machine < /dev/tty2 > /dev/tty2");
   EXPECT_EQ(ran.status, kExitRefused) << ran.output;
   EXPECT_NE(ran.output.find("sentrik: /dev/tty3 did not come to the front"), std::string::npos) << ran.output;
@@ -342,7 +343,8 @@ TEST_F(MachineLock, RefusalsChangeNothing) {
   EXPECT_EQ(guest().console_in_front(), kUserConsole);
   EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), kSysRqFound);
   EXPECT_NE(guest().run("cat /dev/vcsa3 > /dev/null").status, 0) << "tty3 was left allocated";
-  ASSERT_EQ(guest().run("kill -TERM $(pidof switch_holder); while pidof switch_holder; do usleep 50000; done").status, 0);
+  ASSERT_EQ(guest().run("kill -TERM $(pidof switch_holder); while pidof switch_holder; do usleep 50000; done").status,
+            0);
   EXPECT_EQ(guest().run("chvt 1").status, 0);
   EXPECT_EQ(guest().console_in_front(), kOtherConsole);
 }
