@@ -22,6 +22,12 @@ constexpr int kTriesToHoldTheFront = 3;
 
 const KernelSetting& setting_of(Taken::Kind kind) { return kind == Taken::kSysRq ? kSysRq : kConsoleLogLevel; }
 
+// What the guard holds a setting at, found at `thing.value`: SysRq off, the
+// log level lowered to the quiet one where it was higher.
+int held_at(const Taken& thing) {
+  return thing.kind == Taken::kSysRq ? kSysRqOff : std::min(thing.value, kQuietLogLevel);
+}
+
 }  // namespace
 
 std::string what_was_taken(const Taken& thing) {
@@ -104,9 +110,9 @@ Result<void> MachineGuard::take(int previous) {
     if (const Result<void> hidden = hide_typing(*console_); !hidden) return hidden;
     if (const Result<void> noted = note({Taken::kConsoleInFront, previous}); !noted) return noted;
     if (const Result<void> front = in_front_and_forbidden(); !front) return front;
-    if (const Result<void> off = quieten(Taken::kSysRq, kSysRq, kSysRqOff, false); !off) return off;
+    if (const Result<void> off = quieten(Taken::kSysRq); !off) return off;
     warn_if_sysrq_stays_on();
-    return quieten(Taken::kLogLevel, kConsoleLogLevel, kQuietLogLevel, true);
+    return quieten(Taken::kLogLevel);
   };
   const Result<void> taken = steps();
   if (!taken) hand_back();
@@ -136,7 +142,8 @@ Result<void> MachineGuard::in_front_and_forbidden() {
 Result<void> MachineGuard::hold() {
   const Result<void> front = back_in_front();
   const Result<void> hidden = hide_typing(*console_);
-  return front ? hidden : front;
+  const Result<void> quiet = still_quiet();
+  return !front ? front : !hidden ? hidden : quiet;
 }
 
 Result<void> MachineGuard::back_in_front() {
@@ -150,19 +157,38 @@ Result<void> MachineGuard::back_in_front() {
   return in_front_and_forbidden();
 }
 
-// Saves `setting`, sets it to `to` (with `only_lower`, only where that is
-// lower), and takes note of it.
-Result<void> MachineGuard::quieten(Taken::Kind kind, const KernelSetting& setting, int to, bool only_lower) {
+// Notes the setting as found, and sets it as the guard holds it.
+Result<void> MachineGuard::quieten(Taken::Kind kind) {
+  const KernelSetting& setting = setting_of(kind);
   const Result<std::string> found = read_setting(setting);
   if (!found) return failure(found.why());
-  int was = 0;
+  Taken thing{kind};
   const char* end = found->data() + found->size();
-  if (const auto [stop, error] = std::from_chars(found->data(), end, was); error != std::errc() || stop != end) {
+  if (const auto [stop, error] = std::from_chars(found->data(), end, thing.value);
+      error != std::errc() || stop != end) {
     return failure(std::string(setting.name) + " (" + setting.path + ") holds a number too large: " + *found);
   }
-  if (only_lower && was <= to) return {};
-  if (const Result<void> noted = note({kind, was}); !noted) return noted;
-  return write_setting(setting, std::to_string(to));
+  if (const Result<void> noted = note(thing); !noted) return noted;
+  return write_setting(setting, std::to_string(held_at(thing)));
+}
+
+// SysRq+E and +I set the log level to show every message, and root may
+// change either: set again as held.
+Result<void> MachineGuard::still_quiet() const {
+  Result<void> quiet;
+  for (const Taken& thing : taken_) {
+    if (thing.kind != Taken::kSysRq && thing.kind != Taken::kLogLevel) continue;
+    const std::string held = std::to_string(held_at(thing));
+    const Result<std::string> now = read_setting(setting_of(thing.kind));
+    Result<void> set;
+    if (!now) {
+      set = failure(now.why());
+    } else if (*now != held) {
+      set = write_setting(setting_of(thing.kind), held);
+    }
+    if (!set && quiet) quiet = set;
+  }
+  return quiet;
 }
 
 // A kernel booted with sysrq_always_enabled reads 1 whatever was written:

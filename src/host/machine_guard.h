@@ -48,8 +48,8 @@ class MachineGuard {
   // standard error and in the system log when SysRq stays on.
   Result<void> take(int previous);
   // The lock's console is in front with switching forbidden and its typing
-  // hidden, as take() left it; checked before each lock run, and mended if a
-  // run or root changed it.
+  // hidden, SysRq off and the log level low, as take() left them; checked
+  // before each lock run, and mended if a run, SysRq+E or root changed them.
   Result<void> hold();
   // Gives back everything taken, in the reverse order, and removes the state
   // file; says on standard error what could not be given back. Nothing more
@@ -68,7 +68,8 @@ class MachineGuard {
   bool noted(Taken::Kind kind) const;
   Result<void> in_front_and_forbidden();
   Result<void> back_in_front();
-  Result<void> quieten(Taken::Kind kind, const KernelSetting& setting, int to, bool only_lower);
+  Result<void> quieten(Taken::Kind kind);
+  Result<void> still_quiet() const;
   void warn_if_sysrq_stays_on() const;
 
   std::vector<Taken> taken_;

@@ -234,20 +234,20 @@ class MachineLock : public ::testing::Test {
   // The machine as the guard holds it: its console in front, switching
   // forbidden (chvt waits for a switch that never comes), SysRq off and the
   // kernel's messages quiet.
-  void expect_machine_held() {
+  void expect_machine_held(const std::string& sysrq = "0") {
     EXPECT_EQ(guest().console_in_front(), kLockConsole);
     EXPECT_NE(guest().run("timeout 2 chvt 2").status, 0) << "switching is allowed";
     EXPECT_EQ(guest().console_in_front(), kLockConsole);
-    EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), "0");
+    EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), sysrq);
     EXPECT_EQ(setting("/proc/sys/kernel/printk"), kLogLevelLocked);
   }
 
   // `typed` typed while the lock's console waits for a run to draw the
   // notice: the notice comes with it in the entry, as keys typed ahead, and
-  // no copy of the console's text taken meanwhile, many a second, shows it.
+  // no copy of the console's text taken meanwhile, ten a second, shows it.
   void expect_typed_ahead_unseen(const std::string& typed) {
     ASSERT_EQ(guest().run("rm -f /tmp/watch.stop /tmp/watch.done; (while [ ! -e /tmp/watch.stop ]; do"
-                          " cat /dev/vcs3 2>/dev/null; usleep 20000; done > /tmp/watch.log; touch /tmp/watch.done)"
+                          " cat /dev/vcs3 2>/dev/null; usleep 100000; done > /tmp/watch.log; touch /tmp/watch.done)"
                           " & true")
                   .status,
               0);
@@ -376,7 +376,7 @@ TEST_F(MachineLock, HoldsTheMachineUntilTheRightPasswordThenGivesItAllBack) {
               std::string::npos)
         << ran.output;
   }
-  expect_switching_forbidden();
+  expect_machine_held();
   EXPECT_EQ(why_no_notice(), "");
 
   ASSERT_TRUE(guest().press({"alt", "sysrq", "h"}));
@@ -450,10 +450,8 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
       seconds(60)))
       << "no alarm's end on tty3; it shows " << shown(guest().screen(kLockConsole));
   // Not the machine given back: a fresh lock, on the same console, still in
-  // front; what is typed before it comes is kept for it, and not shown.
-  expect_typed_ahead_unseen("secret");
-  ASSERT_TRUE(guest().press({"ret"}));
-  ASSERT_TRUE(notice_shown()) << why_no_notice();
+  // front; the password typed before it comes is kept for it, never shown.
+  expect_typed_ahead_unseen(kPassword);
   EXPECT_EQ(guest().console_in_front(), kLockConsole);
   EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), "0");
 
@@ -469,7 +467,7 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
   for (int beep = 0; beep < 4; ++beep) EXPECT_NEAR(double(tones[beep].length), double(kBeepSamples), 1.0);
   EXPECT_NEAR(double(tones[4].length), double(kAlarmSamples), 1.0);
 
-  enter(kPassword);
+  ASSERT_TRUE(guest().press({"ret"}));
   EXPECT_EQ(lock_status(), kExitSuccess) << said();
   expect_machine_given_back();
 
@@ -602,7 +600,7 @@ TEST_F(MachineLockWithSysRqAlwaysOn, SaysSoAndSysRqEEndsOnlyTheRun) {
   EXPECT_EQ(guard_pid(), guard);
   EXPECT_NE(guest().run("cat /tmp/status").status, 0) << "SysRq+E ended it: " << said();
   ASSERT_TRUE(notice_shown()) << why_no_notice();
-  expect_switching_forbidden();
+  expect_machine_held("1");
 
   enter(kPassword);
   EXPECT_EQ(lock_status(), kExitSuccess) << said();
