@@ -52,13 +52,18 @@ constexpr double kSpeakerHz = double(kTimerInputHz) / (kTimerInputHz / kKernelHz
 // 799.55 Hz for 1492 itself, which this tells apart.
 constexpr double kSpeakerHzTolerance = 0.15;
 
+// Runs `commands` in the background, as no child of the control shell: a
+// child's end would cut short the shell's read of the next command line.
+std::string in_background(const std::string& commands) { return "( (" + commands + ") & )"; }
+
 // The lock started on the user's console as root would start it there; its
 // status goes to /tmp/status, what it says to /tmp/said. The shell that
 // waits for it catches SIGTERM, so that SysRq+E's, sent to every process,
 // leaves it waiting.
 const std::string kStartLock =
-    "rm -f /tmp/status; (trap : TERM; setsid sentrik --machine --sound-file /tmp/run.wav < /dev/tty2 > /dev/tty2"
-    " 2> /tmp/said; echo $? > /tmp/status) & true";
+    "rm -f /tmp/status; " +
+    in_background("trap : TERM; setsid sentrik --machine --sound-file /tmp/run.wav < /dev/tty2 > /dev/tty2"
+                  " 2> /tmp/said; echo $? > /tmp/status");
 const std::string kStateFile = "/run/sentrik-machine.state";
 // Each sentrik process as "pid parent".
 const std::string kSentrikProcesses =
@@ -236,7 +241,7 @@ class MachineLock : public ::testing::Test {
   // kernel's messages quiet.
   void expect_machine_held(const std::string& sysrq = "0") {
     EXPECT_EQ(guest().console_in_front(), kLockConsole);
-    EXPECT_NE(guest().run("timeout 2 chvt 2").status, 0) << "switching is allowed";
+    EXPECT_NE(guest().run("timeout 1 chvt 2").status, 0) << "switching is allowed";
     EXPECT_EQ(guest().console_in_front(), kLockConsole);
     EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), sysrq);
     EXPECT_EQ(setting("/proc/sys/kernel/printk"), kLogLevelLocked);
@@ -246,9 +251,9 @@ class MachineLock : public ::testing::Test {
   // notice: the notice comes with it in the entry, as keys typed ahead, and
   // no copy of the console's text taken meanwhile, ten a second, shows it.
   void expect_typed_ahead_unseen(const std::string& typed) {
-    ASSERT_EQ(guest().run("rm -f /tmp/watch.stop /tmp/watch.done; (while [ ! -e /tmp/watch.stop ]; do"
-                          " cat /dev/vcs3 2>/dev/null; usleep 100000; done > /tmp/watch.log; touch /tmp/watch.done)"
-                          " & true")
+    ASSERT_EQ(guest().run("rm -f /tmp/watch.stop /tmp/watch.done; " +
+                          in_background("while [ ! -e /tmp/watch.stop ]; do cat /dev/vcs3 2>/dev/null; usleep 100000;"
+                                        " done > /tmp/watch.log; touch /tmp/watch.done"))
                   .status,
               0);
     ASSERT_TRUE(guest().type(typed));
@@ -334,12 +339,14 @@ TEST_F(MachineLock, RefusalsChangeNothing) {
   // Another program holds switching, as a locker of another kind does: the
   // lock's console never comes to the front, and the refusal leaves
   // switching forbidden, as that program wants it.
-  ASSERT_EQ(guest().run("switch_holder > /tmp/holder & until grep -q held /tmp/holder; do usleep 50000; done").status,
+  ASSERT_EQ(guest().run(in_background("switch_holder > /tmp/holder") +
+                        "; until grep -q held /tmp/holder 2>/dev/null; do usleep 50000; done")
+                .status,
             0);
   const Ran ran = guest().run("sentrik --machine < /dev/tty2 > /dev/tty2");
   EXPECT_EQ(ran.status, kExitRefused) << ran.output;
   EXPECT_NE(ran.output.find("sentrik: /dev/tty3 did not come to the front"), std::string::npos) << ran.output;
-  EXPECT_NE(guest().run("timeout 2 chvt 1").status, 0) << "the refusal allowed switching";
+  EXPECT_NE(guest().run("timeout 1 chvt 1").status, 0) << "the refusal allowed switching";
   EXPECT_EQ(guest().console_in_front(), kUserConsole);
   EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), kSysRqFound);
   EXPECT_NE(guest().run("cat /dev/vcsa3 > /dev/null").status, 0) << "tty3 was left allocated";
@@ -368,13 +375,13 @@ TEST_F(MachineLock, HoldsTheMachineUntilTheRightPasswordThenGivesItAllBack) {
 
   // A second guard, as a suspend hook starts one, is refused before it
   // touches anything: the first one's lock holds.
-  for (const std::string second : {"sentrik --machine", "sentrik --machine --detach"}) {
+  const std::string held_by = "sentrik: the machine is locked already, by sentrik --machine (pid " +
+                              std::to_string(guard_pid()) + ")\n";
+  for (const char* second : {"sentrik --machine", "sentrik --machine --detach"}) {
     SCOPED_TRACE(second);
-    const Ran ran = guest().run("setsid " + second + " < /dev/tty2 > /dev/tty2");
+    const Ran ran = guest().run(std::string("setsid ") + second + " < /dev/tty2 > /dev/tty2");
     EXPECT_EQ(ran.status, kExitRefused) << ran.output;
-    EXPECT_NE(ran.output.find("sentrik: the machine is locked already, by sentrik --machine (pid "),
-              std::string::npos)
-        << ran.output;
+    EXPECT_EQ(ran.output, held_by);
   }
   expect_machine_held();
   EXPECT_EQ(why_no_notice(), "");
@@ -432,7 +439,7 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
   // Typed as soon as the lock's console is in front, before the first run has
   // drawn the notice: the first wrong password.
   ASSERT_TRUE(wait_until([&] { return guest().console_in_front() == kLockConsole; }, seconds(60))) << said();
-  expect_typed_ahead_unseen("secret");
+  ASSERT_NO_FATAL_FAILURE(expect_typed_ahead_unseen("secret"));
   ASSERT_TRUE(guest().press({"ret"}));
   ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
   for (int attempt = 2; attempt <= 5; ++attempt) {
@@ -451,7 +458,7 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
       << "no alarm's end on tty3; it shows " << shown(guest().screen(kLockConsole));
   // Not the machine given back: a fresh lock, on the same console, still in
   // front; the password typed before it comes is kept for it, never shown.
-  expect_typed_ahead_unseen(kPassword);
+  ASSERT_NO_FATAL_FAILURE(expect_typed_ahead_unseen(kPassword));
   EXPECT_EQ(guest().console_in_front(), kLockConsole);
   EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), "0");
 
