@@ -457,8 +457,10 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
       seconds(60)))
       << "no alarm's end on tty3; it shows " << shown(guest().screen(kLockConsole));
   // Not the machine given back: a fresh lock, on the same console, still in
-  // front; the password typed before it comes is kept for it, never shown.
-  ASSERT_NO_FATAL_FAILURE(expect_typed_ahead_unseen(kPassword));
+  // front; the start of the password, typed before it comes, is kept for it
+  // and never shown.
+  const std::string ahead = kPassword.substr(0, 4);
+  ASSERT_NO_FATAL_FAILURE(expect_typed_ahead_unseen(ahead));
   EXPECT_EQ(guest().console_in_front(), kLockConsole);
   EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), "0");
 
@@ -474,6 +476,8 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
   for (int beep = 0; beep < 4; ++beep) EXPECT_NEAR(double(tones[beep].length), double(kBeepSamples), 1.0);
   EXPECT_NEAR(double(tones[4].length), double(kAlarmSamples), 1.0);
 
+  ASSERT_TRUE(guest().type(kPassword.substr(ahead.size())));
+  ASSERT_TRUE(notice_shown(kPassword.size(), seconds(20))) << why_no_notice(kPassword.size());
   ASSERT_TRUE(guest().press({"ret"}));
   EXPECT_EQ(lock_status(), kExitSuccess) << said();
   expect_machine_given_back();
