@@ -84,6 +84,8 @@ struct Parser {
         options.machine = true;
       } else if (arg == "--detach") {
         options.detach = true;
+      } else if (arg == "--release") {
+        options.release = true;
       } else if (arg == "--set-password") {
         if (!set_action(Action::kSetPassword, arg)) return false;
       } else if (arg == "--use-account") {
@@ -131,6 +133,15 @@ struct Parser {
       error = "--detach only goes with --machine";
       return false;
     }
+    if (options.release && !options.machine) {
+      error = "--release only goes with --machine";
+      return false;
+    }
+    if (options.release && (options.detach || options.until_match || options.account || options.config ||
+                            options.sound != terminal::SoundMode::kAuto || !options.sound_file.empty())) {
+      error = "--release goes with --machine alone: it locks nothing";
+      return false;
+    }
     return true;
   }
 };
@@ -148,6 +159,7 @@ std::string usage_text() {
          "               [--sound-file FILE.wav] [--quiet] [--verbose]\n"
          "       sudo sentrik --machine [--detach] [--config FILE] [--sound MODE]\n"
          "               [--sound-file FILE.wav]\n"
+         "       sudo sentrik --machine --release\n"
          "       sentrik [--config FILE] --set-password | --use-account\n"
          "       sentrik [--config FILE] --set-owner LABEL\n"
          "       sentrik [--config FILE] [--set-owner LABEL] [--until-match] --write-dos FILE.COM\n"
@@ -178,9 +190,16 @@ std::string usage_text() {
          "                    in at the console that was in front; with nobody logged\n"
          "                    in there, the one in root's settings file\n"
          "                    /etc/sentrik.conf (mode 0600); --config FILE names\n"
-         "                    another root settings file to use whoever is logged in\n"
+         "                    another root settings file to use whoever is logged in.\n"
+         "                    One guard at a time: a second --machine is refused at\n"
+         "                    once (the lock file /run/sentrik-machine.lock)\n"
          "  --detach          with --machine: end with 0 as soon as the machine is\n"
          "                    locked, the lock going on (for a suspend hook)\n"
+         "  --release         with --machine: after a guard was killed outright\n"
+         "                    (kill -9), give back what it had taken (switching,\n"
+         "                    SysRq, the log level, the console in front, its\n"
+         "                    console), as /run/sentrik-machine.state says; refused\n"
+         "                    while a guard is alive\n"
          "  --set-password    choose the lock password: asked twice, hidden, on a\n"
          "                    terminal; the first line of standard input otherwise;\n"
          "                    after --use-account, it opens the lock again\n"
@@ -237,7 +256,9 @@ std::string usage_text() {
          "password, 2 on a refusal before a lock was shown, 128+N when ended by\n"
          "signal N. No lock withstands SIGKILL or SIGSTOP of sentrik by the same\n"
          "user or root, nor a reboot: killed, --until-match gives the terminal back,\n"
-         "--machine leaves the machine locked. See sentrik(1).\n";
+         "--machine leaves the machine locked (--release gives it back). With\n"
+         "--release: 0 when all was given back or there was nothing to give back,\n"
+         "2 on a refusal, 3 when something could not be given back. See sentrik(1).\n";
 }
 
 }  // namespace sentrik::host

@@ -2,14 +2,19 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "host/console_lock_run.h"
 #include "host/detach.h"
 #include "host/exit_status.h"
+#include "host/guard_state.h"
+#include "host/kernel_setting.h"
 #include "host/lock_request.h"
 #include "host/machine_guard.h"
+#include "host/machine_lock_file.h"
 #include "host/machine_password.h"
+#include "host/machine_release.h"
 #include "host/supervisor.h"
 #include "host/virtual_console.h"
 #include "terminal/held_terminal.h"
@@ -17,6 +22,28 @@
 namespace sentrik::host {
 
 namespace {
+
+// The OOM killer never picks the guard, whose death would leave the machine
+// held with no lock on it; a run, which comes back, it judges as any other.
+constexpr const char* kGuardOomScore = "-1000";
+constexpr const char* kRunOomScore = "0";
+
+// The machine's lock file, held for as long as the machine is: a second guard
+// is refused at once, before it touches anything.
+Result<MachineLockFile> machine_lock() {
+  Result<MachineLockFile> lock = MachineLockFile::open();
+  if (!lock) return lock;
+  const Result<bool> taken = lock->take();
+  if (!taken) return failure(taken.why());
+  if (!*taken) return failure("the machine is locked already, by " + lock->holder_named());
+  const Result<std::optional<std::vector<Taken>>> state = load_state();
+  if (!state) return failure(state.why());
+  if (*state && !(*state)->empty()) {
+    return failure("a guard that was killed, " + lock->holder_named() + ", left the machine held (" +
+                   kGuardStateFile + "); give it back first with: sentrik --machine --release");
+  }
+  return lock;
+}
 
 // The lock of the machine: the password of `password`, the console's own
 // speaker unless another sound is asked for; PAM is told of the console
@@ -34,10 +61,13 @@ Result<LockRequest> machine_request(const MachinePassword& password, const Optio
 }  // namespace
 
 int lock_machine(const Options& options) {
+  if (options.release) return release_machine();
   if (geteuid() != 0) {
     return refuse("--machine needs root: it takes a console of its own, forbids switching away from it "
                   "and turns SysRq off; run it with sudo");
   }
+  Result<MachineLockFile> lock = machine_lock();
+  if (!lock) return refuse(lock.why());
   // Chosen before anything is taken, so that a refusal changes nothing; the
   // password is of the user at this console, and it comes back to the front.
   const Result<int> previous = active_console();
@@ -48,6 +78,10 @@ int lock_machine(const Options& options) {
   Detachment detachment;
   if (options.detach) {
     if (const std::optional<int> caller_status = detachment.split()) return *caller_status;
+  }
+  lock->name_holder(getpid());
+  if (const Result<void> shielded = write_setting(kOomScoreAdjust, kGuardOomScore); !shielded) {
+    std::fprintf(stderr, "sentrik: the OOM killer may pick the guard: %s\n", shielded.why().c_str());
   }
   // In the guard, which hands it to every run: the account's PAM, started
   // and tried here, is never ended by the caller that --detach lets go.
@@ -65,7 +99,13 @@ int lock_machine(const Options& options) {
         console.emplace(std::move(*held));
         return {};
       },
-      [&](const SupervisorLink& link) { return lock_run_on_console(guard.console(), *request, link); },
+      [&](const SupervisorLink& link) {
+        // A run holds nothing of the guard: the lock goes with the guard, and
+        // the OOM killer may take a run.
+        lock->leave();
+        (void)write_setting(kOomScoreAdjust, kRunOomScore);
+        return lock_run_on_console(guard.console(), *request, link);
+      },
       [&] { return guard.hold(); },
       [&] { detachment.locked(); },
       [&] { console->hold(); },

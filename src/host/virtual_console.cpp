@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/vt.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,37 +102,58 @@ Result<int> free_console() {
   return number;
 }
 
-Result<void> bring_to_front(const OpenConsole& through, int number) {
+Result<void> bring_to_front(int number) {
+  const ConsoleInFront console;
+  if (console.fd() < 0) return console.why_not();
   const std::string device = console_device(number);
-  if (ioctl_again(through.fd(), VT_ACTIVATE, static_cast<unsigned long>(number)) != 0) {
+  if (ioctl_again(console.fd(), VT_ACTIVATE, static_cast<unsigned long>(number)) != 0) {
     return system_failure("cannot bring " + device + " to the front (VT_ACTIVATE)");
   }
   // The switch completes when the console in front has let go; waited for
   // by looking, since VT_WAITACTIVE would wait for ever on one that does not.
   const auto deadline = std::chrono::steady_clock::now() + kSwitchTimeout;
   for (;;) {
-    const Result<int> active = active_through(through.fd());
+    const Result<int> active = active_through(console.fd());
     if (!active) return failure(active.why());
     if (*active == number) return {};
     if (std::chrono::steady_clock::now() >= deadline) {
       return failure(device + " did not come to the front within " +
                      std::to_string(kSwitchTimeout.count()) + " s; tty" + std::to_string(*active) +
-                     " kept it");
+                     " kept it (does another program forbid switching?)");
     }
     std::this_thread::sleep_for(kSwitchPoll);
   }
 }
 
-Result<void> forbid_switching(const OpenConsole& through) {
-  if (ioctl_again(through.fd(), VT_LOCKSWITCH, 0) != 0) {
+Result<void> forbid_switching() {
+  const ConsoleInFront console;
+  if (console.fd() < 0) return console.why_not();
+  if (ioctl_again(console.fd(), VT_LOCKSWITCH, 0) != 0) {
     return system_failure("cannot forbid console switching (VT_LOCKSWITCH)");
   }
   return {};
 }
 
-Result<void> allow_switching(const OpenConsole& through) {
-  if (ioctl_again(through.fd(), VT_UNLOCKSWITCH, 0) != 0) {
+Result<void> allow_switching() {
+  const ConsoleInFront console;
+  if (console.fd() < 0) return console.why_not();
+  if (ioctl_again(console.fd(), VT_UNLOCKSWITCH, 0) != 0) {
     return system_failure("cannot allow console switching again (VT_UNLOCKSWITCH)");
+  }
+  return {};
+}
+
+Result<void> hide_typing(const OpenConsole& console) {
+  const std::string device = console_device(console.number());
+  termios modes{};
+  if (tcgetattr(console.fd(), &modes) != 0) return system_failure("cannot read the modes of " + device);
+  // Raw input, the output as it was: the lock sets its own when it runs.
+  const tcflag_t output = modes.c_oflag;
+  cfmakeraw(&modes);
+  modes.c_oflag = output;
+  // TCSANOW, not TCSAFLUSH: keys typed already are the next run's type-ahead.
+  if (tcsetattr(console.fd(), TCSANOW, &modes) != 0) {
+    return system_failure("cannot turn echo off on " + device);
   }
   return {};
 }

@@ -1,7 +1,9 @@
 // The Linux virtual consoles, through the kernel's VT calls: which one is in
 // front, which is free, one brought to the front, switching forbidden and
-// allowed again, one released. Each call names the console and the reason
-// when it fails.
+// allowed again, one released; and a console's keys kept from its screen.
+// Each call names the console and the reason when it fails. The calls that
+// act on all consoles go through the one in front, so that they need no
+// descriptor of a console that whoever took it may no longer hold.
 #pragma once
 
 #include <string>
@@ -41,11 +43,16 @@ Result<int> active_console();
 // The first console that no process has open; or why there is none.
 Result<int> free_console();
 // Brings console `number` to the front and waits until it is there (at most
-// a few seconds: a graphical session may refuse to let go).
-Result<void> bring_to_front(const OpenConsole& through, int number);
+// a few seconds: a graphical session may refuse to let go, and while another
+// program forbids switching it never comes).
+Result<void> bring_to_front(int number);
 // While forbidden, neither a key nor a program (chvt) switches consoles.
-Result<void> forbid_switching(const OpenConsole& through);
-Result<void> allow_switching(const OpenConsole& through);
+Result<void> forbid_switching();
+Result<void> allow_switching();
+// Raw keys and no echo on `console`: what is typed there is neither shown
+// nor taken as a line or a signal, and waits to be read. What was typed
+// already stays.
+Result<void> hide_typing(const OpenConsole& console);
 // Frees console `number`, which nobody may have open any longer.
 Result<void> release_console(int number);
 

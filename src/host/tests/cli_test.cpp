@@ -70,6 +70,10 @@ TEST(CommandLine, Actions) {
   EXPECT_EQ(parse({"--set-password"})->action, Action::kSetPassword);
   EXPECT_EQ(parse({"--use-account"})->action, Action::kUseAccount);
   EXPECT_EQ(parse({"--set-owner=Ann"})->owner, "Ann");
+  const Result<Options> release = parse({"--machine", "--release"});
+  ASSERT_TRUE(bool(release)) << release.why();
+  EXPECT_TRUE(release->machine && release->release);
+  EXPECT_FALSE(parse({"--machine"})->release);
 }
 
 TEST(CommandLine, RefusesWhatMakesNoSense) {
@@ -99,6 +103,10 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--machine", "--set-password"}, "--machine only goes with locking"},
       {{"--set-owner", "x", "--machine"}, "--machine only goes with locking"},
       {{"--detach"}, "--detach only goes with --machine"},
+      {{"--release"}, "--release only goes with --machine"},
+      {{"--machine", "--release", "--detach"}, "--release goes with --machine alone"},
+      {{"--machine", "--release", "--config", "x"}, "--release goes with --machine alone"},
+      {{"--sound=off", "--release", "--machine"}, "--release goes with --machine alone"},
   };
   for (const auto& c : cases) {
     const Result<Options> parsed = parse(c.args);

@@ -108,20 +108,20 @@ bool wait_until(const std::function<bool()>& condition, milliseconds timeout) {
   }
 }
 
-Guest::Guest(const std::string& image) {
+Guest::Guest(const std::string& image, const std::string& kernel_arguments) {
   char pattern[] = "/tmp/sentrik-guest-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     failed_ = std::string("cannot make a folder for the guest: ") + std::strerror(errno);
     return;
   }
   dir_ = pattern;
-  if (!start_qemu(image)) return;
+  if (!start_qemu(image, kernel_arguments)) return;
   if (!connect_qmp()) return;
   connect_control();
 }
 
-bool Guest::start_qemu(const std::string& image) {
-  const std::string append = "console=tty0 console=ttyS0 quiet";
+bool Guest::start_qemu(const std::string& image, const std::string& kernel_arguments) {
+  const std::string append = "console=tty0 console=ttyS0 quiet " + kernel_arguments;
   const std::vector<std::string> arguments = {
       "qemu-system-x86_64", "-accel", "tcg", "-m", "256", "-nodefaults", "-vga", "std", "-no-reboot",
       "-kernel", image + "/kernel", "-initrd", image + "/initrd.gz", "-append", append, "-display", "none",

@@ -41,8 +41,9 @@ struct Ran {
 
 class Guest {
  public:
-  // Boots the kernel and initramfs in `image`, a folder that make_image.sh made.
-  explicit Guest(const std::string& image);
+  // Boots the kernel and initramfs in `image`, a folder that make_image.sh
+  // made, with `kernel_arguments` added to the kernel's command line.
+  explicit Guest(const std::string& image, const std::string& kernel_arguments = "");
   ~Guest();  // QEMU ended, its files removed
   Guest(const Guest&) = delete;
   Guest& operator=(const Guest&) = delete;
@@ -70,7 +71,7 @@ class Guest {
   std::string stop_for_recording();
 
  private:
-  bool start_qemu(const std::string& image);
+  bool start_qemu(const std::string& image, const std::string& kernel_arguments);
   bool connect_control();
   bool connect_qmp();
   bool qmp(const std::string& command);

@@ -7,6 +7,7 @@ mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 mount -t tmpfs tmp /tmp
+mount -t tmpfs run /run
 # The PC speaker, which KIOCSOUND sounds.
 insmod /lib/modules/pcspkr.ko
 # A value of the tests' choosing, to see it changed and given back.
@@ -19,8 +20,11 @@ for n in 1 2; do
 done
 chvt 2
 stty -F /dev/ttyS1 raw -echo
-# Each line read is one command; stdin is kept for the lines.
-setsid sh -c 'while read -r line; do eval "$line" < /dev/null; done < /dev/ttyS1 > /dev/ttyS1 2>&1' &
+# Each line read is one command; stdin is kept for the lines. SysRq+E's
+# SIGTERM to every process must not end it: caught, it is the default again
+# in the commands it runs, and a read it cuts short is read again.
+setsid sh -c 'trap : TERM; while :; do read -r line || continue; eval "$line" < /dev/null
+  done < /dev/ttyS1 > /dev/ttyS1 2>&1' &
 echo GUEST-READY > /dev/ttyS0
 wait
 poweroff -f

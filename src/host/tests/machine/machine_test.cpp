@@ -52,11 +52,19 @@ constexpr double kSpeakerHz = double(kTimerInputHz) / (kTimerInputHz / kKernelHz
 // 799.55 Hz for 1492 itself, which this tells apart.
 constexpr double kSpeakerHzTolerance = 0.15;
 
+// Runs `commands` in the background, as no child of the control shell: a
+// child's end would cut short the shell's read of the next command line.
+std::string in_background(const std::string& commands) { return "( (" + commands + ") & )"; }
+
 // The lock started on the user's console as root would start it there; its
-// status goes to /tmp/status, what it says to /tmp/said.
+// status goes to /tmp/status, what it says to /tmp/said. The shell that
+// waits for it catches SIGTERM, so that SysRq+E's, sent to every process,
+// leaves it waiting.
 const std::string kStartLock =
-    "(setsid sentrik --machine --sound-file /tmp/run.wav < /dev/tty2 > /dev/tty2 2> /tmp/said;"
-    " echo $? > /tmp/status) & true";
+    "rm -f /tmp/status; " +
+    in_background("trap : TERM; setsid sentrik --machine --sound-file /tmp/run.wav < /dev/tty2 > /dev/tty2"
+                  " 2> /tmp/said; echo $? > /tmp/status");
+const std::string kStateFile = "/run/sentrik-machine.state";
 // Each sentrik process as "pid parent".
 const std::string kSentrikProcesses =
     "for s in /proc/[0-9]*/stat; do set -- $(cat $s 2>/dev/null); [ \"$2\" = '(sentrik)' ] && echo $1 $4; done; true";
@@ -90,8 +98,8 @@ std::string differs_from_notice(const ConsoleScreen& screen, size_t typed) {
   return "";
 }
 
-// The alarm's last screen: its two warnings at the top, in readable grey, as
-// the run left it when it ended, held for the next run.
+// The alarm's last screen: its two warnings at the top, in readable grey. It
+// stands while the last tones sound, and is held so for the next run.
 bool is_alarm_end(const ConsoleScreen& screen) {
   const std::string first = "INTRUDER!  HELP!  INTRUDER!  HELP!  LEAVE!  LEAVE!  LEAVE!  HELP!";
   const std::string second = "SOMEONE CALL 911!  THIS IS AN EMERGENCY.  LEAVE!  YOU ARE UNWANTED!";
@@ -142,6 +150,9 @@ double steady_pitch(const Recording& recording) {
 
 class MachineLock : public ::testing::Test {
  protected:
+  // Added to the guest kernel's command line.
+  virtual std::string kernel_arguments() const { return ""; }
+
   void SetUp() override {
     struct stat st;
     if (stat((kImage + "/skipped").c_str(), &st) == 0) {
@@ -151,7 +162,7 @@ class MachineLock : public ::testing::Test {
       GTEST_SKIP() << reason;
     }
     ASSERT_EQ(stat((kImage + "/initrd.gz").c_str(), &st), 0) << "no guest image in " << kImage;
-    guest_ = std::make_unique<Guest>(kImage);
+    guest_ = std::make_unique<Guest>(kImage, kernel_arguments());
     ASSERT_EQ(guest_->failed(), "") << "the guest could not run";
     ASSERT_EQ(guest_->console_in_front(), kUserConsole);
   }
@@ -163,8 +174,8 @@ class MachineLock : public ::testing::Test {
     EXPECT_TRUE(ran.answered) << command;
     return ran.output;
   }
-  std::string setting(const char* file) {
-    std::string value = run_output(std::string("cut -f1 ") + file);
+  std::string setting(const std::string& file) {
+    std::string value = run_output("cut -f1 " + file);
     while (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
   }
@@ -204,9 +215,57 @@ class MachineLock : public ::testing::Test {
     return status;
   }
 
+  // Each sentrik process as its id and its parent's.
+  std::vector<std::pair<int, int>> sentrik_processes() {
+    std::vector<std::pair<int, int>> found;
+    std::istringstream lines(run_output(kSentrikProcesses));
+    for (int pid, parent; lines >> pid >> parent;) found.push_back({pid, parent});
+    return found;
+  }
+  // The guard, whose parent is no sentrik, and its lock run; 0 for none.
+  int guard_pid() { return sentrik_pid(false); }
+  int run_pid() { return sentrik_pid(true); }
+  int sentrik_pid(bool child_of_sentrik) {
+    const auto found = sentrik_processes();
+    for (const auto& [pid, parent] : found) {
+      const bool of_sentrik = std::any_of(found.begin(), found.end(), [&](const auto& p) { return p.first == parent; });
+      if (of_sentrik == child_of_sentrik) return pid;
+    }
+    return 0;
+  }
+
+  // The machine as the guard holds it: its console in front, switching
+  // forbidden (chvt waits for a switch that never comes), SysRq off and the
+  // kernel's messages quiet.
+  void expect_machine_held(const std::string& sysrq = "0") {
+    EXPECT_EQ(guest().console_in_front(), kLockConsole);
+    EXPECT_NE(guest().run("timeout 1 chvt 2").status, 0) << "switching is allowed";
+    EXPECT_EQ(guest().console_in_front(), kLockConsole);
+    EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), sysrq);
+    EXPECT_EQ(setting("/proc/sys/kernel/printk"), kLogLevelLocked);
+  }
+
+  // `typed` typed while the lock's console waits for a run to draw the
+  // notice: the notice comes with it in the entry, as keys typed ahead, and
+  // no copy of the console's text taken meanwhile, ten a second, shows it.
+  void expect_typed_ahead_unseen(const std::string& typed) {
+    ASSERT_EQ(guest().run("rm -f /tmp/watch.stop /tmp/watch.done; " +
+                          in_background("while [ ! -e /tmp/watch.stop ]; do cat /dev/vcs3 2>/dev/null; usleep 100000;"
+                                        " done > /tmp/watch.log; touch /tmp/watch.done"))
+                  .status,
+              0);
+    ASSERT_TRUE(guest().type(typed));
+    const bool shown = notice_shown(typed.size());
+    ASSERT_EQ(guest().run("touch /tmp/watch.stop").status, 0);
+    ASSERT_TRUE(wait_until([&] { return guest().run("test -e /tmp/watch.done").status == 0; }, seconds(10)));
+    ASSERT_TRUE(shown) << why_no_notice(typed.size());
+    EXPECT_NE(run_output("wc -c < /tmp/watch.log"), "0\n") << "no copy of tty3 was taken";
+    EXPECT_EQ(guest().run("grep -q '" + typed + "' /tmp/watch.log").status, 1) << "the console showed what was typed";
+  }
+
   // Everything as it was before the lock: the user's console in front and
   // switching allowed, SysRq and the log level as found, the lock's console
-  // released, no sentrik left.
+  // released, no sentrik left, and nothing left to release.
   void expect_machine_given_back() {
     EXPECT_EQ(guest().console_in_front(), kUserConsole);
     EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), kSysRqFound);
@@ -214,6 +273,7 @@ class MachineLock : public ::testing::Test {
     const Ran released = guest().run("cat /dev/vcsa3 > /dev/null");
     EXPECT_NE(released.status, 0) << "tty3 is still allocated";
     EXPECT_EQ(run_output(kSentrikProcesses), "");
+    EXPECT_NE(guest().run("test -e " + kStateFile).status, 0) << "the guard's state file is left";
     EXPECT_EQ(guest().run("chvt 1").status, 0);
     EXPECT_EQ(guest().console_in_front(), kOtherConsole) << "switching is still forbidden";
     EXPECT_EQ(guest().run("chvt 2").status, 0);
@@ -242,6 +302,7 @@ TEST_F(MachineLock, RefusalsChangeNothing) {
   };
   const Case cases[] = {
       {"not root", "su ann -c 'sentrik --machine'", "--machine needs root"},
+      {"--release, not root", "su ann -c 'sentrik --machine --release'", "--machine --release needs root"},
       {"settings others can read", "chmod 644 /etc/sentrik.conf; sentrik --machine; s=$?; chmod 600 /etc/sentrik.conf; exit $s",
        "the settings file /etc/sentrik.conf can be read by other users; fix it with: chmod 600 /etc/sentrik.conf"},
       {"no settings file", "sentrik --machine --config /tmp/none.conf",
@@ -271,6 +332,26 @@ TEST_F(MachineLock, RefusalsChangeNothing) {
   }
   EXPECT_EQ(guest().run("chvt 1").status, 0);
   EXPECT_EQ(guest().console_in_front(), kOtherConsole) << "switching was left forbidden";
+  ASSERT_EQ(guest().run("chvt 2").status, 0);
+
+  // Another program holds switching, as a locker of another kind does: the
+  // lock's console never comes to the front, and the refusal leaves
+  // switching forbidden, as that program wants it.
+  ASSERT_EQ(guest().run(in_background("switch_holder > /tmp/holder") +
+                        "; until grep -q held /tmp/holder 2>/dev/null; do usleep 50000; done")
+                .status,
+            0);
+  const Ran ran = guest().run("sentrik --machine < /dev/tty2 > /dev/tty2");
+  EXPECT_EQ(ran.status, kExitRefused) << ran.output;
+  EXPECT_NE(ran.output.find("sentrik: /dev/tty3 did not come to the front"), std::string::npos) << ran.output;
+  EXPECT_NE(guest().run("timeout 1 chvt 1").status, 0) << "the refusal allowed switching";
+  EXPECT_EQ(guest().console_in_front(), kUserConsole);
+  EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), kSysRqFound);
+  EXPECT_NE(guest().run("cat /dev/vcsa3 > /dev/null").status, 0) << "tty3 was left allocated";
+  ASSERT_EQ(guest().run("kill -TERM $(pidof switch_holder); while pidof switch_holder; do usleep 50000; done").status,
+            0);
+  EXPECT_EQ(guest().run("chvt 1").status, 0);
+  EXPECT_EQ(guest().console_in_front(), kOtherConsole);
 }
 
 TEST_F(MachineLock, HoldsTheMachineUntilTheRightPasswordThenGivesItAllBack) {
@@ -289,6 +370,20 @@ TEST_F(MachineLock, HoldsTheMachineUntilTheRightPasswordThenGivesItAllBack) {
   EXPECT_EQ(setting("/proc/sys/kernel/printk"), kLogLevelLocked);
 
   expect_switching_forbidden();
+
+  // A second guard, as a suspend hook starts one, is refused before it
+  // touches anything: the first one's lock holds.
+  const std::string held_by = "sentrik: the machine is locked already, by sentrik --machine (pid " +
+                              std::to_string(guard_pid()) + ")\n";
+  for (const char* second : {"sentrik --machine", "sentrik --machine --detach"}) {
+    SCOPED_TRACE(second);
+    const Ran ran = guest().run(std::string("setsid ") + second + " < /dev/tty2 > /dev/tty2");
+    EXPECT_EQ(ran.status, kExitRefused) << ran.output;
+    EXPECT_EQ(ran.output, held_by);
+  }
+  expect_machine_held();
+  EXPECT_EQ(why_no_notice(), "");
+
   ASSERT_TRUE(guest().press({"alt", "sysrq", "h"}));
   ASSERT_EQ(guest().run("echo '<3>a kernel error while locked' > /dev/kmsg").status, 0);
   EXPECT_FALSE(wait_until([&] { return run_output("dmesg | grep -c 'sysrq: HELP'") != "1\n"; }, seconds(2)))
@@ -339,8 +434,13 @@ TEST_F(MachineLock, HoldsTheMachineUntilTheRightPasswordThenGivesItAllBack) {
 
 TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
   ASSERT_EQ(guest().run(kStartLock).status, 0);
+  // Typed as soon as the lock's console is in front, before the first run has
+  // drawn the notice: the first wrong password.
+  ASSERT_TRUE(wait_until([&] { return guest().console_in_front() == kLockConsole; }, seconds(60))) << said();
+  ASSERT_NO_FATAL_FAILURE(expect_typed_ahead_unseen("secret"));
+  ASSERT_TRUE(guest().press({"ret"}));
   ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
-  for (int attempt = 1; attempt <= 5; ++attempt) {
+  for (int attempt = 2; attempt <= 5; ++attempt) {
     SCOPED_TRACE(attempt);
     enter("wrong " + std::to_string(attempt));
     if (attempt < 5) {
@@ -354,8 +454,16 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
       },
       seconds(60)))
       << "no alarm's end on tty3; it shows " << shown(guest().screen(kLockConsole));
-  // Not the machine given back: a fresh lock, on the same console, still in front.
-  ASSERT_TRUE(notice_shown()) << why_no_notice();
+  // Keys typed while the alarm's tones still sound are that run's, and end
+  // with it: the next run's are typed once it has ended.
+  const int alarm_run = run_pid();
+  ASSERT_NE(alarm_run, 0);
+  ASSERT_TRUE(wait_until([&] { return run_pid() != alarm_run; }, seconds(30))) << "the alarm's run did not end";
+  // Not the machine given back: a fresh lock, on the same console, still in
+  // front; the start of the password, typed before it comes, is kept for it
+  // and never shown.
+  const std::string ahead = kPassword.substr(0, 4);
+  ASSERT_NO_FATAL_FAILURE(expect_typed_ahead_unseen(ahead));
   EXPECT_EQ(guest().console_in_front(), kLockConsole);
   EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), "0");
 
@@ -371,7 +479,9 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
   for (int beep = 0; beep < 4; ++beep) EXPECT_NEAR(double(tones[beep].length), double(kBeepSamples), 1.0);
   EXPECT_NEAR(double(tones[4].length), double(kAlarmSamples), 1.0);
 
-  enter(kPassword);
+  ASSERT_TRUE(guest().type(kPassword.substr(ahead.size())));
+  ASSERT_TRUE(notice_shown(kPassword.size(), seconds(20))) << why_no_notice(kPassword.size());
+  ASSERT_TRUE(guest().press({"ret"}));
   EXPECT_EQ(lock_status(), kExitSuccess) << said();
   expect_machine_given_back();
 
@@ -385,11 +495,10 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
   EXPECT_NEAR(steady_pitch(heard), kSpeakerHz, kSpeakerHzTolerance);
 }
 
-TEST_F(MachineLock, AHangUpLeavesItLockedAndSigtermGivesTheMachineBack) {
+TEST_F(MachineLock, AHangUpLeavesItLockedSigtermGivesItBackAndReleaseMendsAKilledGuard) {
   ASSERT_EQ(guest().run(kStartLock).status, 0);
   ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
-  // The guard is the sentrik whose parent is not one.
-  const std::string guard = "$({ " + kSentrikProcesses + "; } | while read p q; do grep -q '(sentrik)' /proc/$q/stat || echo $p; done)";
+  const std::string guard = std::to_string(guard_pid());
   ASSERT_EQ(guest().run("kill -HUP " + guard).status, 0);
   EXPECT_FALSE(wait_until([&] { return guest().run("cat /tmp/status").status == 0; }, seconds(3)))
       << "a hang-up ended it: " << said();
@@ -400,6 +509,52 @@ TEST_F(MachineLock, AHangUpLeavesItLockedAndSigtermGivesTheMachineBack) {
   EXPECT_EQ(lock_status(), kExitSignalBase + SIGTERM) << said();
   EXPECT_EQ(said(), "");
   expect_machine_given_back();
+
+  // Locked again. The OOM killer (SysRq+F's, as when memory runs out) takes
+  // the run, which comes back, never the guard.
+  ASSERT_EQ(guest().run(kStartLock).status, 0);
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
+  const int second_guard = guard_pid();
+  const int run = run_pid();
+  ASSERT_GT(run, 0) << run_output(kSentrikProcesses);
+  EXPECT_EQ(setting("/proc/" + std::to_string(second_guard) + "/oom_score_adj"), "-1000");
+  EXPECT_EQ(setting("/proc/" + std::to_string(run) + "/oom_score_adj"), "0");
+  ASSERT_EQ(guest().run("echo f > /proc/sysrq-trigger").status, 0);
+  EXPECT_TRUE(wait_until([&] { const int now = run_pid(); return now > 0 && now != run; }, seconds(30)))
+      << run_output(kSentrikProcesses);
+  EXPECT_EQ(guard_pid(), second_guard) << "the OOM killer took the guard";
+  EXPECT_EQ(run_output("dmesg | grep -c 'Killed process " + std::to_string(run) + " (sentrik)'"), "1\n");
+  ASSERT_TRUE(notice_shown()) << why_no_notice();
+
+  // While the guard lives, --release is refused and changes nothing.
+  const Ran refused = guest().run("sentrik --machine --release");
+  EXPECT_EQ(refused.status, kExitRefused) << refused.output;
+  EXPECT_NE(refused.output.find("sentrik: --release: sentrik --machine (pid " + std::to_string(second_guard) +
+                                ") is running"),
+            std::string::npos)
+      << refused.output;
+  expect_machine_held();
+
+  // The guard killed outright gives nothing back: the machine stays held, no
+  // other guard takes it over as it stands, and --release gives it back.
+  ASSERT_EQ(guest().run("kill -KILL " + std::to_string(second_guard)).status, 0);
+  ASSERT_TRUE(wait_until([&] { return sentrik_processes().empty(); }, seconds(30))) << run_output(kSentrikProcesses);
+  expect_machine_held();
+  const Ran another = guest().run("sentrik --machine < /dev/tty2 > /dev/tty2");
+  EXPECT_EQ(another.status, kExitRefused) << another.output;
+  EXPECT_NE(another.output.find("sentrik: a guard that was killed, sentrik --machine (pid " +
+                                std::to_string(second_guard) + "), left the machine held"),
+            std::string::npos)
+      << another.output;
+  const Ran released = guest().run("sentrik --machine --release");
+  EXPECT_EQ(released.status, kExitSuccess) << released.output;
+  EXPECT_EQ(released.output, "sentrik: gave back what sentrik --machine (pid " + std::to_string(second_guard) +
+                                 ") had taken: the kernel's console log level (4), the SysRq setting (1), console "
+                                 "switching, the console in front (/dev/tty2), the lock's console /dev/tty3\n");
+  expect_machine_given_back();
+  const Ran nothing = guest().run("sentrik --machine --release");
+  EXPECT_EQ(nothing.status, kExitSuccess) << nothing.output;
+  EXPECT_EQ(nothing.output, "sentrik: nothing to release: no guard of --machine left anything taken\n");
 }
 
 TEST_F(MachineLock, DetachedItReturnsWhenLockedAndAKilledRunComesBackLocked) {
@@ -410,23 +565,7 @@ TEST_F(MachineLock, DetachedItReturnsWhenLockedAndAKilledRunComesBackLocked) {
   EXPECT_EQ(guest().console_in_front(), kLockConsole) << "returned before the machine was locked";
   ASSERT_TRUE(notice_shown()) << why_no_notice();
 
-  // The guard and its one lock run.
-  const auto processes = [&] {
-    std::vector<std::pair<int, int>> found;
-    std::istringstream lines(run_output(kSentrikProcesses));
-    for (int pid, parent; lines >> pid >> parent;) found.push_back({pid, parent});
-    return found;
-  };
-  const auto lock_run = [&]() -> int {
-    const auto found = processes();
-    for (const auto& [pid, parent] : found) {
-      for (const auto& other : found) {
-        if (other.first == parent) return pid;
-      }
-    }
-    return 0;
-  };
-  const int first_run = lock_run();
+  const int first_run = run_pid();
   ASSERT_GT(first_run, 0) << run_output(kSentrikProcesses);
 
   // Half an entry typed, then the run killed outright: the fresh run's
@@ -434,14 +573,51 @@ TEST_F(MachineLock, DetachedItReturnsWhenLockedAndAKilledRunComesBackLocked) {
   ASSERT_TRUE(guest().type("half"));
   ASSERT_TRUE(notice_shown(4, seconds(20))) << why_no_notice(4);
   ASSERT_EQ(guest().run("kill -9 " + std::to_string(first_run)).status, 0);
-  ASSERT_TRUE(wait_until([&] { const int run = lock_run(); return run > 0 && run != first_run; }, seconds(30)));
+  ASSERT_TRUE(wait_until([&] { const int run = run_pid(); return run > 0 && run != first_run; }, seconds(30)));
   ASSERT_TRUE(notice_shown()) << why_no_notice();
   expect_switching_forbidden();
   EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), "0");
 
   enter(kPassword);
-  EXPECT_TRUE(wait_until([&] { return processes().empty(); }, seconds(60))) << run_output(kSentrikProcesses);
+  EXPECT_TRUE(wait_until([&] { return sentrik_processes().empty(); }, seconds(60))) << run_output(kSentrikProcesses);
   EXPECT_EQ(said(), "");
+  expect_machine_given_back();
+}
+
+// A kernel booted with sysrq_always_enabled keeps SysRq on whatever the
+// guard writes.
+class MachineLockWithSysRqAlwaysOn : public MachineLock {
+ protected:
+  std::string kernel_arguments() const override { return "sysrq_always_enabled"; }
+};
+
+TEST_F(MachineLockWithSysRqAlwaysOn, SaysSoAndSysRqEEndsOnlyTheRun) {
+  ASSERT_EQ(guest().run("syslogd -O /tmp/syslog").status, 0);
+  ASSERT_EQ(guest().run(kStartLock).status, 0);
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
+  EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), "1");
+  const std::string warning = "SysRq stays on (/proc/sys/kernel/sysrq reads 1 after 0 was written: the kernel was "
+                              "booted with sysrq_always_enabled)";
+  EXPECT_NE(said().find("sentrik: " + warning), std::string::npos) << said();
+  EXPECT_NE(run_output("cat /tmp/syslog").find("sentrik[" + std::to_string(guard_pid()) +
+                                               "]: the machine lock on tty3: " + warning),
+            std::string::npos)
+      << run_output("cat /tmp/syslog");
+
+  // SysRq+E's SIGTERM, sent by the kernel to every process, ends the run,
+  // which comes back, and leaves the guard holding the machine.
+  const int guard = guard_pid();
+  const int run = run_pid();
+  ASSERT_TRUE(guest().press({"alt", "sysrq", "e"}));
+  EXPECT_TRUE(wait_until([&] { const int now = run_pid(); return now > 0 && now != run; }, seconds(30)))
+      << run_output(kSentrikProcesses) << said();
+  EXPECT_EQ(guard_pid(), guard);
+  EXPECT_NE(guest().run("cat /tmp/status").status, 0) << "SysRq+E ended it: " << said();
+  ASSERT_TRUE(notice_shown()) << why_no_notice();
+  expect_machine_held("1");
+
+  enter(kPassword);
+  EXPECT_EQ(lock_status(), kExitSuccess) << said();
   expect_machine_given_back();
 }
 

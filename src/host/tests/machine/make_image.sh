@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the guest for the machine tests from the build tree: an initramfs
 # with busybox, the program with every library it loads, the console's
-# terminfo entry, the PC speaker's module, root's settings file and the
-# guest's /init; beside it the newest Debian kernel of /boot. Usage:
-#   make_image.sh SENTRIK OUT_DIR PASSWORD OWNER
+# terminfo entry, the PC speaker's module, root's settings file, the guest's
+# /init and the tests' helper that holds console switching as another locker
+# would; beside it the newest Debian kernel of /boot. Usage:
+#   make_image.sh SENTRIK SWITCH_HOLDER OUT_DIR PASSWORD OWNER
 # Ends with 77 (skipped) and writes OUT_DIR/skipped when the packages it
 # needs cannot be installed here; fails when they can but are not.
 set -euo pipefail
-program=${1:?sentrik} out=${2:?output folder} password=${3:?password} owner=${4:?owner}
+program=${1:?sentrik} holder=${2:?switch holder} out=${3:?output folder} password=${4:?password} owner=${5:?owner}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
@@ -37,7 +38,7 @@ module=$(find "/lib/modules/$version" -name 'pcspkr.ko*' | head -n 1)
 [[ -n $module ]] || { echo "the kernel $version has no pcspkr module" >&2; exit 1; }
 
 root="$out/root"
-mkdir -p "$root"/{bin,etc,proc,sys,dev,tmp,lib/modules,lib/terminfo/l}
+mkdir -p "$root"/{bin,etc,proc,sys,dev,tmp,run,lib/modules,lib/terminfo/l}
 # A binary with the libraries and loader it names, each at its own path.
 copy_with_libraries() {
   cp "$1" "$root/bin/$(basename "$1")"
@@ -47,6 +48,7 @@ copy_with_libraries() {
   done
 }
 copy_with_libraries "$program"
+copy_with_libraries "$holder"
 copy_with_libraries "$(command -v busybox)"
 ln -s busybox "$root/bin/sh"
 case $module in
