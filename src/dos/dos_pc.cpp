@@ -113,7 +113,10 @@ void DosPc::set_timer_divisor(uint32_t divisor) {
 uint16_t DosPc::cycles_since_tick() {
   bios::out8(kPitCommand, kReadBackChannel0);
   const uint8_t status = bios::in8(kPitChannel0);
-  const uint16_t count = bios::in8(kPitChannel0) | bios::in8(kPitChannel0) << 8;
+  // The latch gives the low byte first; the two reads of one expression
+  // would come in an order the language leaves open.
+  const uint8_t low = bios::in8(kPitChannel0);
+  const uint16_t count = low | bios::in8(kPitChannel0) << 8;
   uint16_t cycles = static_cast<uint16_t>(-count) / 2;
   if (!(status & kOutputHigh)) cycles += kSystemTimerDivisor / 2;
   return cycles;
