@@ -7,21 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "terminal/terminfo_words.h"
+
 namespace sentrik::terminal {
-
-namespace {
-
-// Ends any escape sequence a run killed in the middle of one left unfinished.
-constexpr char kCancel[] = "\x18";
-
-// A terminfo string of the entry set up now, or "" when it has none.
-std::string capability(const char* name) {
-  const char* bytes = tigetstr(name);
-  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return "";
-  return bytes;
-}
-
-}  // namespace
 
 Result<HeldTerminal> HeldTerminal::find(int in, int out, const char* type) {
   HeldTerminal terminal;
@@ -41,9 +29,10 @@ Result<HeldTerminal> HeldTerminal::find(int in, int out, const char* type) {
     return failure(std::string("the terminal type ") + (name != nullptr ? name : "(unset)") +
                    " is not known here (no terminfo entry)");
   }
-  terminal.hold_words_ = kCancel + capability("sgr0") + capability("smcup") + capability("civis") +
-                         capability("clear");
-  terminal.give_back_words_ = kCancel + capability("sgr0") + capability("cnorm") + capability("rmcup");
+  // CAN first: a run killed in the middle of an escape sequence left it unfinished.
+  terminal.hold_words_ = kCancel + terminfo_string("sgr0") + terminfo_string("smcup") + terminfo_string("civis") +
+                         terminfo_string("clear");
+  terminal.give_back_words_ = give_back_words();
   del_curterm(cur_term);
   return terminal;
 }
