@@ -2,12 +2,11 @@
 
 #include <curses.h>
 #include <term.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "terminal/terminfo_words.h"
+#include "terminal/write_all.h"
 
 namespace sentrik::terminal {
 
@@ -37,24 +36,14 @@ Result<HeldTerminal> HeldTerminal::find(int in, int out, const char* type) {
   return terminal;
 }
 
-void HeldTerminal::say(const std::string& words) const {
-  size_t sent = 0;
-  while (sent < words.size()) {
-    const ssize_t n = write(out_, words.data() + sent, words.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal gone has nothing left to hold
-    sent += static_cast<size_t>(n);
-  }
-}
-
 void HeldTerminal::hold() const {
   // TCSANOW, not TCSAFLUSH: the keys typed meanwhile are the next run's.
   tcsetattr(in_, TCSANOW, &held_);
-  say(hold_words_);
+  write_all(out_, hold_words_);  // a terminal gone has nothing left to hold
 }
 
 void HeldTerminal::give_back() const {
-  say(give_back_words_);
+  write_all(out_, give_back_words_);
   tcsetattr(in_, TCSANOW, &found_);
 }
 
