@@ -8,21 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "terminal/write_all.h"
+
 namespace sentrik::host {
-
-namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(put));
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');

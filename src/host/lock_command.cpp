@@ -157,7 +157,8 @@ int lock_terminal(LockRequest& request, const Supervised* supervised) {
     return refuse(taken.why());
   }
   // From here on a fault is no refusal: the terminal was taken. It is given
-  // back, and the status says the lock neither opened nor ran its alarm.
+  // back (under a supervisor, left held for the next run), and the status
+  // says the lock neither opened nor ran its alarm.
   try {
     SignalsOnTheRun on_signals(signals, ends, entry);
     terminal::TerminalPc pc(screen, *sound->output, sound->bell, {signals.fd(), on_signals});

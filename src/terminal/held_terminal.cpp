@@ -2,26 +2,13 @@
 
 #include <curses.h>
 #include <term.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
+#include "terminal/terminfo_words.h"
+#include "terminal/write_all.h"
+
 namespace sentrik::terminal {
-
-namespace {
-
-// Ends any escape sequence a run killed in the middle of one left unfinished.
-constexpr char kCancel[] = "\x18";
-
-// A terminfo string of the entry set up now, or "" when it has none.
-std::string capability(const char* name) {
-  const char* bytes = tigetstr(name);
-  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return "";
-  return bytes;
-}
-
-}  // namespace
 
 Result<HeldTerminal> HeldTerminal::find(int in, int out, const char* type) {
   HeldTerminal terminal;
@@ -41,31 +28,22 @@ Result<HeldTerminal> HeldTerminal::find(int in, int out, const char* type) {
     return failure(std::string("the terminal type ") + (name != nullptr ? name : "(unset)") +
                    " is not known here (no terminfo entry)");
   }
-  terminal.hold_words_ = kCancel + capability("sgr0") + capability("smcup") + capability("civis") +
-                         capability("clear");
-  terminal.give_back_words_ = kCancel + capability("sgr0") + capability("cnorm") + capability("rmcup");
+  // CAN first: a run killed in the middle of an escape sequence left it unfinished.
+  terminal.hold_words_ = kCancel + terminfo_string("sgr0") + terminfo_string("smcup") + terminfo_string("civis") +
+                         terminfo_string("clear");
+  terminal.give_back_words_ = give_back_words();
   del_curterm(cur_term);
   return terminal;
-}
-
-void HeldTerminal::say(const std::string& words) const {
-  size_t sent = 0;
-  while (sent < words.size()) {
-    const ssize_t n = write(out_, words.data() + sent, words.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal gone has nothing left to hold
-    sent += static_cast<size_t>(n);
-  }
 }
 
 void HeldTerminal::hold() const {
   // TCSANOW, not TCSAFLUSH: the keys typed meanwhile are the next run's.
   tcsetattr(in_, TCSANOW, &held_);
-  say(hold_words_);
+  write_all(out_, hold_words_);  // a terminal gone has nothing left to hold
 }
 
 void HeldTerminal::give_back() const {
-  say(give_back_words_);
+  write_all(out_, give_back_words_);
   tcsetattr(in_, TCSANOW, &found_);
 }
 

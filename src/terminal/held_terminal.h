@@ -30,7 +30,6 @@ class HeldTerminal {
 
  private:
   HeldTerminal() = default;
-  void say(const std::string& words) const;
 
   int in_ = -1;
   int out_ = -1;

@@ -2,7 +2,6 @@
 
 #include <curses.h>
 #include <langinfo.h>
-#include <term.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "terminal/cell_style.h"
 #include "terminal/cp437.h"
 #include "terminal/terminal_check.h"
+#include "terminal/terminfo_words.h"
 
 namespace sentrik::terminal {
 
@@ -90,21 +90,11 @@ Result<void> TerminalScreen::open(const termios* found) {
   return {};
 }
 
-// CAN first: it ends any escape sequence the fault may have cut in half.
+// Copied into the screen's own buffer now: a dying process writes it as it is.
 void TerminalScreen::prepare_hurried_close(bool have_shell_modes) {
-  hurried_close_length_ = 0;
-  const auto add = [this](const char* capability) {
-    const char* bytes = tigetstr(capability);
-    if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return;
-    const size_t length = std::strlen(bytes);
-    if (hurried_close_length_ + length > sizeof hurried_close_) return;
-    std::memcpy(hurried_close_ + hurried_close_length_, bytes, length);
-    hurried_close_length_ += length;
-  };
-  hurried_close_[hurried_close_length_++] = '\x18';
-  add("sgr0");
-  add("cnorm");
-  add("rmcup");
+  const std::string words = give_back_words(sizeof hurried_close_);
+  std::memcpy(hurried_close_, words.data(), words.size());
+  hurried_close_length_ = words.size();
   shell_modes_valid_ = have_shell_modes;
 }
 
