@@ -32,10 +32,12 @@ constexpr Decision kHold{Next::kHold};
 // Columns: no lock shown yet, a lock shown. Before one is shown the terminal
 // is as it was found (a run tells before it takes it), so nothing needs
 // holding; a refusal, or no process to run the lock in, would only repeat.
+// A run that refuses once a lock was shown may have told before it could
+// take the terminal: it is held.
 constexpr Decision kTable[kEndings][2] = {
     /* kRightPassword */ {kEndWith(kExitSuccess), kEndWith(kExitSuccess)},
     /* kAlarm         */ {kAtOnce, kAtOnce},
-    /* kRefusal       */ {kEndWith(kExitRefused), kAfterPause},
+    /* kRefusal       */ {kEndWith(kExitRefused), kHold},
     /* kOtherStatus   */ {kAfterPause, kAfterPause},
     /* kKilled        */ {kAfterPause, kHold},
     /* kNotStarted    */ {kEndWith(kExitRefused), kHold},

@@ -38,7 +38,7 @@ TEST(SupervisorRules, OnlyThePasswordEndsASupervisorThatShowedALock) {
   } rows[] = {
       {"the right password", {Kind::kExited, kExitSuccess}, end_with_success, end_with_success},
       {"the alarm", {Kind::kExited, kExitAlarm}, at_once, at_once},
-      {"a refusal", {Kind::kExited, kExitRefused}, end_refused, after_pause},
+      {"a refusal", {Kind::kExited, kExitRefused}, end_refused, hold},
       {"a fault", {Kind::kExited, kExitFault}, after_pause, after_pause},
       {"SIGTERM caught", {Kind::kExited, kExitSignalBase + SIGTERM}, after_pause, after_pause},
       {"the terminal hung up", {Kind::kExited, kExitSignalBase + SIGHUP}, after_pause, after_pause},
