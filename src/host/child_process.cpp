@@ -18,6 +18,12 @@ namespace {
 // practice; it is no success, and what the child left is unknown.
 constexpr RunEnd kGoneUnseen{RunEnd::Kind::kKilled, 0};
 
+// The end a wait status tells.
+RunEnd run_end(int wait_status) {
+  if (WIFEXITED(wait_status)) return {RunEnd::Kind::kExited, WEXITSTATUS(wait_status)};
+  return {RunEnd::Kind::kKilled, WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0};
+}
+
 }  // namespace
 
 Result<pid_t> fork_process() {
@@ -25,11 +31,6 @@ Result<pid_t> fork_process() {
   const pid_t pid = fork();
   if (pid < 0) return system_failure("fork");
   return pid;
-}
-
-RunEnd run_end(int wait_status) {
-  if (WIFEXITED(wait_status)) return {RunEnd::Kind::kExited, WEXITSTATUS(wait_status)};
-  return {RunEnd::Kind::kKilled, WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0};
 }
 
 RunEnd wait_for_end(pid_t pid) {

@@ -16,9 +16,6 @@ namespace sentrik::host {
 // that neither side writes it again: the child's pid, 0 in the child.
 Result<pid_t> fork_process();
 
-// The end a wait status tells.
-RunEnd run_end(int wait_status);
-
 // Waits for `pid`, a child, to end; a child gone unseen ends as killed.
 RunEnd wait_for_end(pid_t pid);
 
@@ -31,7 +28,6 @@ class ChildProcess {
   ChildProcess(ChildProcess&&) = default;
   ChildProcess& operator=(ChildProcess&&) = default;
 
-  pid_t pid() const { return pid_; }
   // Its end, once it has ended; never waits.
   std::optional<RunEnd> ended();
   void signal(int number) const;
