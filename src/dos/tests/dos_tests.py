@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_run import BREAK, DELAY, SNAP, STABLE_MS, BIOS_TICKS_PER_S, run_dos  # noqa: E402
+from dosbox_run import BREAK, SNAP, STABLE_MS, BIOS_TICKS_PER_S, HarnessError, run_dos  # noqa: E402
 from key_table import KEYS, read_cases  # noqa: E402
 
 PASSWORD = 'QZ%&~^QZ'  # characters that no screen text of the lock holds
@@ -317,7 +317,7 @@ def pitch(rate, samples):
 def case_alarm_recorded(copies, config):
     """The speaker as heard, recorded by DOSBox: four beeps, then one tone of
     the fifth and the alarm's 50 beeps, 12.6 s at 799.7 Hz without a gap."""
-    keys = [DELAY, 2000]  # KEYFEED waits 2 s: the recorder starts first
+    keys = []
     for _ in range(5):
         keys += typed('wrong') + [ENTER]
     run = copies.run(copies.configured(), keys, config, record=True)
@@ -430,6 +430,9 @@ def main():
             said = CASES[args.case](Copies(args, work), args.config)
     except Failure as failure:
         print('FAIL %s on %s: %s' % (args.case, args.config, failure))
+        return 1
+    except HarnessError as error:
+        print('FAIL %s on %s, in the harness: %s' % (args.case, args.config, error))
         return 1
     print('ok %s on %s: %s' % (args.case, args.config, said))
     return 0

@@ -136,55 +136,102 @@ echo 1> EL.TXT
 """
 
 
+class HarnessError(Exception):
+    """A step of the harness itself failed: the run says nothing of the
+    program under test."""
+
+
+DISPLAY_WAIT_S = 60  # Xvfb and DOSBox start slowly beside QEMU guests on 2 cores
+WINDOW_WAIT_S = 60
+
+
+def _x_server_answers(number):
+    """True once the X server on display `number` accepts a client: its reply
+    to the connection setup (no authorisation, as DOSBox connects) says so."""
+    setup = b'l\0' + struct.pack('<HHHH', 11, 0, 0, 0) + b'\0\0'
+    try:
+        with socket.socket(socket.AF_UNIX) as s:
+            s.settimeout(5)
+            s.connect('/tmp/.X11-unix/X' + number)
+            s.sendall(setup)
+            reply = s.recv(8)
+    except OSError:
+        return False
+    if reply[:1] in (b'\0', b'\2'):
+        raise HarnessError('the X server on :%s refuses clients (setup reply %d)' % (number, reply[0]))
+    return reply[:1] == b'\1'
+
+
 class _Display:
     """An Xvfb of our own, for DOSBox's window when the sound is recorded:
     its wave recorder is started by a key (Ctrl+F6) in that window."""
 
     def __enter__(self):
+        self.said = tempfile.TemporaryFile()  # not a pipe, which would stop the server once full
         read, write = os.pipe()
+        # -noreset: an X server resets when its last client leaves, and one
+        # that connects during the reset (DOSBox, after the probe below) is
+        # refused.
         self.server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '800x600x24',
-                                        '-nolisten', 'tcp'], pass_fds=(write,),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        '-nolisten', 'tcp', '-noreset'], pass_fds=(write,),
+                                       stdout=subprocess.DEVNULL, stderr=self.said)
         os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        self.name = ':' + number
-        # Served once its socket takes a connection.
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            try:
-                with socket.socket(socket.AF_UNIX) as s:
-                    s.connect('/tmp/.X11-unix/X' + number)
-                break
-            except OSError:
+        try:
+            with os.fdopen(read) as f:
+                number = f.readline().strip()
+            if not number.isdigit():
+                raise HarnessError('Xvfb named no display: ' + self._said())
+            self.name = ':' + number
+            deadline = time.monotonic() + DISPLAY_WAIT_S
+            while not _x_server_answers(number):
+                if self.server.poll() is not None:
+                    raise HarnessError('Xvfb on %s ended before it answered: %s' % (self.name, self._said()))
+                if time.monotonic() > deadline:
+                    raise HarnessError('Xvfb on %s did not answer in %d s' % (self.name, DISPLAY_WAIT_S))
                 time.sleep(0.05)
+        except BaseException:
+            self.__exit__()
+            raise
         return self
+
+    def _said(self):
+        self.said.seek(0)
+        return self.said.read().decode(errors='replace').strip() or '(nothing)'
 
     def __exit__(self, *_):
         self.server.terminate()
         self.server.wait()
+        self.said.close()
 
 
-def _start_recording(display, dosbox, captures, deadline):
+def _start_recording(display, dosbox, captures):
     """Ctrl+F6 in DOSBox's window until its recorder has made a file: the
-    window takes keys only a while after it shows."""
+    window takes keys only a while after it shows. Then a key ends the
+    PAUSE that holds the DOS side until the recorder runs."""
     env = dict(os.environ, DISPLAY=display)
-    while time.monotonic() < deadline and dosbox.poll() is None:
+    deadline = time.monotonic() + WINDOW_WAIT_S
+    window = None
+    while time.monotonic() < deadline:
+        if dosbox.poll() is not None:
+            raise HarnessError('DOSBox ended before its window showed')
         found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', 'DOSBox'], env=env,
                                capture_output=True, text=True)
-        if found.stdout.split():
-            window = found.stdout.split()[0]
-            # The click gives the window the keyboard; there is no window manager.
-            subprocess.run(['xdotool', 'mousemove', '--window', window, '100', '100', 'click', '1'], env=env)
-            subprocess.run(['xdotool', 'windowfocus', '--sync', window], env=env)
-            subprocess.run(['xdotool', 'key', '--delay', '100', 'ctrl+F6'], env=env)
-            for _ in range(10):
-                if glob.glob(os.path.join(captures, '*.wav')):
-                    return True
-                time.sleep(0.05)
-        else:
+        if not found.stdout.split():
             time.sleep(0.05)
-    return False
+            continue
+        window = found.stdout.split()[0]
+        # The click gives the window the keyboard; there is no window manager.
+        subprocess.run(['xdotool', 'mousemove', '--window', window, '100', '100', 'click', '1'], env=env)
+        subprocess.run(['xdotool', 'windowfocus', '--sync', window], env=env)
+        subprocess.run(['xdotool', 'key', '--delay', '100', 'ctrl+F6'], env=env)
+        for _ in range(10):
+            if glob.glob(os.path.join(captures, '*.wav')):
+                subprocess.run(['xdotool', 'key', '--delay', '100', 'space'], env=env)
+                return
+            time.sleep(0.05)
+    if window is None:
+        raise HarnessError('DOSBox showed no window on %s in %d s' % (display, WINDOW_WAIT_S))
+    raise HarnessError('Ctrl+F6 in DOSBox\'s window made no recording in %d s' % WINDOW_WAIT_S)
 
 
 def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, before=(),
@@ -192,8 +239,8 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
     """Runs `program` (bytes of a .COM) as PROGRAM.COM. `keys` are 16-bit
     words for KEYFEED; `before` are DOS commands run first; `environment`
     holds variables set with SET. With `record`, DOSBox runs in a window of
-    its own X server and its speaker is recorded (start the script with a
-    delay, so that the recorder runs before the first tone). `setup` is
+    its own X server and its speaker is recorded from before KEYFEED starts;
+    a step of that which fails raises HarnessError. `setup` is
     what SETUP.COM changes before KEYFEED notes the display as found."""
     work = tempfile.mkdtemp(prefix='sentrik-dosbox-')
     try:
@@ -210,6 +257,8 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
             lines.append('set %s=%s' % (name, value))
         if setup:
             lines.append('SETUP.COM ' + setup)
+        if record:
+            lines.append('pause')  # until the recorder runs: the harness then types a key
         if feed:
             lines.append('KEYFEED.COM')
         lines += list(before)
@@ -232,19 +281,19 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
         env = dict(os.environ, SDL_AUDIODRIVER='dummy', HOME=work)
         command = ['dosbox', '-conf', conf_path, '-noconsole']
         if record:
-            # A second try only when DOSBox found no X server to open: a
-            # fault of this harness, not of the program under test.
-            for _ in range(2):
-                with _Display() as display:
-                    env['DISPLAY'] = display.name
-                    dosbox = subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL,
-                                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-                    recording = _start_recording(display.name, dosbox, captures, time.monotonic() + 10)
-                    log = dosbox.communicate(timeout=timeout)[0].decode(errors='replace')
-                if "Can't init SDL" not in log:
-                    break
-            if not recording:
-                log += '\nno DOSBox window to start the recorder in'
+            # Only X11: another driver (text through libcaca) cannot be recorded.
+            env['SDL_VIDEODRIVER'] = 'x11'
+            with _Display() as display:
+                env['DISPLAY'] = display.name
+                dosbox = subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                try:
+                    _start_recording(display.name, dosbox, captures)
+                except HarnessError as error:
+                    dosbox.kill()
+                    said = dosbox.communicate()[0].decode(errors='replace')
+                    raise HarnessError('%s; DOSBox said:\n%s' % (error, said)) from None
+                log = dosbox.communicate(timeout=timeout)[0].decode(errors='replace')
         else:
             env['SDL_VIDEODRIVER'] = 'dummy'
             done = subprocess.run(command, cwd=work, env=env, stdin=subprocess.DEVNULL,
