@@ -45,7 +45,8 @@ Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp > "$work/display" 2>"$work
 xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 [[ -s $work/display ]] || { echo "screen_pictures.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 3; }
-export DISPLAY=:$(head -n1 "$work/display")
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY
 
 fail() { echo "screen_pictures.sh: $*" >&2; exit 3; }
 
