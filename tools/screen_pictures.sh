@@ -40,10 +40,12 @@ unset SENTRIK_CONFIG TMUX
 # The same screens whatever the caller's locale.
 export LC_ALL=C.UTF-8
 
-# An X server of our own; it names its display once it is ready.
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp > "$work/display" 2>"$work/xvfb.log" &
+# An X server of our own; it names its display once it is ready. -noreset:
+# it would reset when one xterm closes, and refuse the next during the reset.
+# The waits allow for a loaded 2-core machine.
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset > "$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+for _ in $(seq 600); do [[ -s $work/display ]] && break; sleep 0.05; done
 [[ -s $work/display ]] || { echo "screen_pictures.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 3; }
 DISPLAY=:$(head -n1 "$work/display")
 export DISPLAY
@@ -59,7 +61,7 @@ start_terminal() {  # NAME COMMAND...
   xterm -T "sentrik-$name" -geometry 80x25+0+0 -fa 'DejaVu Sans Mono' -fs 11 -bg black -fg gray90 \
     +sb -bw 0 -l -lf "$work/$name.log" -e "$@" &
   terminal=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     window=$(xdotool search --onlyvisible --name "^sentrik-$name\$" 2>/dev/null | head -n1) && [[ -n $window ]] && break
     sleep 0.05
   done
