@@ -61,8 +61,10 @@ rm -f "$root"/{usr/,}lib/systemd/system/sentrik-lock.service
 echo "running the install: DESTDIR=$root $install_line"
 (cd "$work/clone" && DESTDIR=$root bash -c "$install_line" >"$work/install.out" 2>&1) ||
   { cat "$work/install.out"; fail "$install_line"; }
-outside=$(grep -v "^$root/" "$work/clone/build/install_manifest.txt" || true)
-[ -z "$outside" ] || fail "installed outside DESTDIR: $outside"
+# The manifest names each file as installed, less DESTDIR: each must be in it.
+while read -r file; do
+  [ -e "$root$file" ] || fail "$file was installed, but not under DESTDIR"
+done <"$work/clone/build/install_manifest.txt"
 
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$work/clone/build/CMakeCache.txt")
 usr=$root$prefix
