@@ -82,5 +82,5 @@ grep -qx '@include common-auth' "$root/etc/pam.d/sentrik" || fail "no /etc/pam.d
 # The unit runs the program installed, and systemd takes it.
 exec_start=$(sed -n 's/^ExecStart=//p' "$usr/lib/systemd/system/sentrik-lock.service")
 [ "$exec_start" = "$prefix/bin/sentrik --machine --detach" ] || fail "ExecStart=$exec_start"
-systemd-analyze verify --root="$root" sentrik-lock.service || fail "systemd-analyze verify sentrik-lock.service"
+MANPATH=$usr/share/man systemd-analyze verify --root="$root" sentrik-lock.service || fail "systemd-analyze verify sentrik-lock.service"
 echo "ok: the README's quick start and install, from a clone of $head"
