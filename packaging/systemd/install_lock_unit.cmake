@@ -11,13 +11,14 @@ if(IS_ABSOLUTE "${SENTRIK_BINDIR}")
 else()
   set(program "${CMAKE_INSTALL_PREFIX}/${SENTRIK_BINDIR}/sentrik")
 endif()
-# In a unit, % starts a specifier and $ a variable; a name with blanks,
-# quotes or backslashes is quoted.
+# systemd runs no program whose name holds quotes or backslashes; in a unit,
+# % starts a specifier, and a name with blanks is quoted.
+if(program MATCHES "[\"'\\\\]")
+  message(WARNING "sentrik-lock.service is not installed: systemd cannot run ${program}")
+  return()
+endif()
 string(REPLACE "%" "%%" program "${program}")
-string(REPLACE "$" "$$" program "${program}")
-if(program MATCHES "[ \t\"'\\\\]")
-  string(REPLACE "\\" "\\\\" program "${program}")
-  string(REPLACE "\"" "\\\"" program "${program}")
+if(program MATCHES " ")
   set(program "\"${program}\"")
 endif()
 set(SENTRIK_PROGRAM "${program}")
@@ -28,3 +29,4 @@ set(unit "${SENTRIK_UNIT_SCRATCH}/${staging}/sentrik-lock.service")
 configure_file("${SENTRIK_UNIT_TEMPLATE}" "${unit}" @ONLY)
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system" TYPE FILE
      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES "${unit}")
+file(REMOVE_RECURSE "${SENTRIK_UNIT_SCRATCH}/${staging}")

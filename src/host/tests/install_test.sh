@@ -24,6 +24,7 @@ source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 # looked up in $3) finds nothing wrong with it.
 check_unit() {
   local exec_start
+  [ -f "$1" ] || fail "no unit $1"
   exec_start=$(sed -n 's/^ExecStart=//p' "$1")
   [ "$exec_start" = "$2 --machine --detach" ] || fail "$1 has ExecStart=$exec_start"
   test -x "$2" || fail "the program of $1, $2, is not there"
@@ -70,6 +71,14 @@ if [ "$part" = files ]; then
   # The prefix is the staged root's /usr, so the PAM service is in its /etc.
   grep -qx '@include common-auth' "$work/etc/pam.d/sentrik" || fail "no etc/pam.d/sentrik beside usr"
   check_unit "$work/usr/lib/systemd/system/sentrik-lock.service" "$work/usr/bin/sentrik" "$work/usr/share/man"
+  # Under a prefix with a blank and a %, the unit quotes the program's name
+  # and doubles the % (a specifier's mark), so that systemd finds it.
+  odd="$work/odd name%/usr"
+  cmake --install "$build" --prefix "$odd" >/dev/null
+  [ "$(sed -n 's/^ExecStart=//p' "$odd/lib/systemd/system/sentrik-lock.service")" = \
+    "\"$work/odd name%%/usr/bin/sentrik\" --machine --detach" ] || fail "the unit under $odd names the program wrongly"
+  MANPATH=$odd/share/man systemd-analyze verify "$odd/lib/systemd/system/sentrik-lock.service" ||
+    fail "systemd-analyze verify of the unit under $odd"
   # bash-completion loads a command's completion from share/ of XDG_DATA_DIRS.
   loaded=$(XDG_DATA_DIRS=$work/usr/share bash --norc --noprofile -c \
     'source /usr/share/bash-completion/bash_completion && __load_completion sentrik && complete -p sentrik')
