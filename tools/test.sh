@@ -21,10 +21,10 @@ done
 
 # The DOS program is the same 16-bit build in every preset, the machine
 # lock's guests boot in emulation for a minute each, and the checks of the
-# sources, the install rules and the package (and the README's install, in a
-# clone of its own) do not depend on how the program was compiled (nor
-# should a sanitized build be installed): those runs are the default build's.
+# sources, the install rules and the package do not depend on how the
+# program was compiled (nor should a sanitized build be installed): those
+# runs are the default build's.
 echo "testing preset asan"
-ctest --preset asan -j "$jobs" -E '^(dosbox_|machine|freestanding_core$|layers$|install_and_package$|package_installs_with_dpkg$|readme_install_from_clone$)'
+ctest --preset asan -j "$jobs" -E '^(dosbox_|machine|freestanding_core$|layers$|install_and_package$|package_installs_with_dpkg$)'
 bash tools/fuzz.sh "${FUZZ_SECONDS:-30}" build-fuzz
 ctest --preset default -j "$jobs"
