@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds sentrik, installing the Debian packages it needs when they are
 # missing, and starts the lock in this terminal. Arguments go to sentrik.
-# Only the program is built: tools/test.sh builds the tests beside it.
+# The program is built with what cmake --install installs beside it (its man
+# page, documentation and completion), so that the README's install follows;
+# tools/test.sh builds the tests beside them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_packages.sh .ci/build-packages >&2
 echo "building build/sentrik (the first build takes a minute)" >&2
 cmake --preset default -DSENTRIK_TESTS=OFF -DSENTRIK_BENCH=OFF >/dev/null
-cmake --build --preset default --target sentrik >/dev/null
+cmake --build --preset default >/dev/null
 exec build/sentrik "$@"

@@ -1,19 +1,35 @@
 #!/usr/bin/env bash
 # The install rules and the Debian package. Usage: install_test.sh BUILD_DIR VERSION PART
-#   files  cmake --install puts the program, its man page and its PAM service
-#          in place (the program writes DOS copies from the image it carries);
-#          CPack makes a package of this version that holds them (the PAM
-#          service as a conffile), depends on the
-#          package of every library the program needs, and lintian finds no
-#          error or warning in it.
-#   dpkg   as root, dpkg installs the package, the installed program runs, and
-#          the package is removed again whatever happens. Skipped (status 77)
-#          when not root or when a sentrik package is on the machine already.
+#   files  cmake --install puts the program, its man page, its PAM service,
+#          its bash completion (where bash-completion finds it), the unit that
+#          locks before sleep (which systemd-analyze verifies, its program the
+#          one installed) and the documentation in place (the program writes
+#          DOS copies from the image it carries); CPack makes a package of
+#          this version that holds them (the PAM service as a conffile),
+#          depends on the package of every library the program needs,
+#          suggests tmux and dosbox, says it is under the licence of LICENSE,
+#          and lintian finds no error or warning in it.
+#   dpkg   as root, dpkg installs the package, the installed program runs, its
+#          unit verifies and is left disabled, and the package is removed
+#          again whatever happens. Skipped (status 77) when not root or when a
+#          sentrik package is on the machine already.
 set -euo pipefail
 build=$(realpath "$1")
 version=$2
 part=$3
 fail() { echo "FAIL: $*"; exit 1; }
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+
+# The unit at $1 runs $2 --machine --detach, and systemd-analyze (man pages
+# looked up in $3) finds nothing wrong with it.
+check_unit() {
+  local exec_start
+  [ -f "$1" ] || fail "no unit $1"
+  exec_start=$(sed -n 's/^ExecStart=//p' "$1")
+  [ "$exec_start" = "$2 --machine --detach" ] || fail "$1 has ExecStart=$exec_start"
+  test -x "$2" || fail "the program of $1, $2, is not there"
+  MANPATH=$3 systemd-analyze verify "$1" || fail "systemd-analyze verify $1"
+}
 
 if [ "$part" = dpkg ]; then
   if [ "$(id -u)" -ne 0 ]; then
@@ -54,10 +70,30 @@ if [ "$part" = files ]; then
     cmp -s -n 256 "$work/LOCK.COM" "$build/src/dos/SENTRIK.COM" || fail "the DOS copy is not the build's SENTRIK.COM"
   # The prefix is the staged root's /usr, so the PAM service is in its /etc.
   grep -qx '@include common-auth' "$work/etc/pam.d/sentrik" || fail "no etc/pam.d/sentrik beside usr"
+  check_unit "$work/usr/lib/systemd/system/sentrik-lock.service" "$work/usr/bin/sentrik" "$work/usr/share/man"
+  # Under a prefix with a blank and a %, the unit quotes the program's name
+  # and doubles the % (a specifier's mark), so that systemd finds it.
+  odd="$work/odd name%/usr"
+  cmake --install "$build" --prefix "$odd" >/dev/null
+  [ "$(sed -n 's/^ExecStart=//p' "$odd/lib/systemd/system/sentrik-lock.service")" = \
+    "\"$work/odd name%%/usr/bin/sentrik\" --machine --detach" ] || fail "the unit under $odd names the program wrongly"
+  MANPATH=$odd/share/man systemd-analyze verify "$odd/lib/systemd/system/sentrik-lock.service" ||
+    fail "systemd-analyze verify of the unit under $odd"
+  # bash-completion loads a command's completion from share/ of XDG_DATA_DIRS.
+  loaded=$(XDG_DATA_DIRS=$work/usr/share bash --norc --noprofile -c \
+    'source /usr/share/bash-completion/bash_completion && __load_completion sentrik && complete -p sentrik')
+  [ "$loaded" = "complete -F _sentrik sentrik" ] || fail "bash-completion does not load the installed completion"
+  for doc in README.md docs/performance.md; do
+    gzip -dc "$work/usr/share/doc/sentrik/$(basename "$doc").gz" | cmp -s - "$source/$doc" ||
+      fail "share/doc/sentrik holds no $(basename "$doc").gz of $doc"
+  done
 
   make_package
   contents=$(dpkg-deb -c "$deb")
-  for file in ./usr/bin/sentrik ./usr/share/man/man1/sentrik.1.gz ./etc/pam.d/sentrik; do
+  for file in ./usr/bin/sentrik ./usr/share/man/man1/sentrik.1.gz ./etc/pam.d/sentrik \
+              ./usr/lib/systemd/system/sentrik-lock.service ./usr/share/bash-completion/completions/sentrik \
+              ./usr/share/doc/sentrik/README.md.gz ./usr/share/doc/sentrik/performance.md.gz \
+              ./usr/share/lintian/overrides/sentrik; do
     grep -q " $file\$" <<<"$contents" || fail "$file is not in $(basename "$deb")"
   done
 
@@ -76,6 +112,17 @@ if [ "$part" = files ]; then
   done
 
   [ "$(dpkg-deb -I "$deb" conffiles)" = /etc/pam.d/sentrik ] || fail "/etc/pam.d/sentrik is not a conffile"
+  [ "$(dpkg-deb -f "$deb" Suggests)" = "tmux, dosbox" ] || fail "the package does not suggest tmux, dosbox"
+  exec_start=$(sed -n 's/^ExecStart=//p' "$work/root/usr/lib/systemd/system/sentrik-lock.service")
+  [ "$exec_start" = "/usr/bin/sentrik --machine --detach" ] || fail "the package's unit has ExecStart=$exec_start"
+
+  # The copyright file names the licence of LICENSE, and holds its text.
+  copyright=$work/root/usr/share/doc/sentrik/copyright
+  grep -qx 'License: Expat' "$copyright" || fail "the copyright file's licence is not Expat (MIT)"
+  sed -n '/^License: Expat$/,$p' "$copyright" | sed -n '2,$s/^ //p' | sed 's/^\.$//' >"$work/licence"
+  sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE" | cmp -s - "$work/licence" ||
+    fail "the copyright file's Expat text is not that of LICENSE"
+  grep -qx 'Copyright (c) 2026 The Sentrik developers' "$source/LICENSE" || fail "LICENSE has no copyright line"
 
   changelog=$(gzip -dc "$work/root/usr/share/doc/sentrik/changelog.gz" | dpkg-parsechangelog -l - -S Version)
   [ "$changelog" = "$version" ] || fail "the changelog's latest entry is $changelog, not $version"
@@ -94,9 +141,13 @@ elif [ "$part" = dpkg ]; then
   help=$(/usr/bin/sentrik --help) || fail "the installed sentrik --help ends with status $?"
   [ -f /etc/pam.d/sentrik ] || fail "dpkg -i put no /etc/pam.d/sentrik in place"
   [[ $help == "Usage: sentrik "* ]] || fail "the installed sentrik --help prints no usage"
+  check_unit /usr/lib/systemd/system/sentrik-lock.service /usr/bin/sentrik /usr/share/man
+  [ "$(systemctl is-enabled sentrik-lock.service 2>&1)" = disabled ] ||
+    fail "dpkg -i left sentrik-lock.service enabled: $(systemctl is-enabled sentrik-lock.service 2>&1)"
   dpkg --purge sentrik >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge sentrik"; }
   [ ! -e /usr/bin/sentrik ] || fail "/usr/bin/sentrik is still there after dpkg --purge"
   [ ! -e /etc/pam.d/sentrik ] || fail "/etc/pam.d/sentrik is still there after dpkg --purge"
+  [ ! -e /usr/lib/systemd/system/sentrik-lock.service ] || fail "the unit is still there after dpkg --purge"
   echo "ok: installed $(basename "$deb") with dpkg, ran it, removed it"
 else
   fail "unknown part '$part' (files or dpkg)"
