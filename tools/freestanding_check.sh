@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Compiles src/console and src/lock for the 16-bit DOS target and checks that
-# the objects call nothing outside themselves (memset and memcpy allowed).
+# Compiles the core's sources (src/console, src/lock) as the DOS program is
+# built and checks that the objects call nothing outside themselves (memset
+# and memcpy allowed), use no floating point and have no static constructors.
+# Usage: freestanding_check.sh OUTPUT COMPILER FLAG... -- SOURCE...
+# The compiler, its flags and the sources are those src/dos/CMakeLists.txt
+# builds SENTRIK.COM from.
 set -euo pipefail
-src=${1:?source folder}
-out=${2:?output folder}
-generated=${3:?folder of the generated headers}
+out=${1:?output folder}
+cxx=${2:?compiler}
+shift 2
+flags=()
+while (($# > 0)) && [[ $1 != -- ]]; do
+  flags+=("$1")
+  shift
+done
+(($# > 1)) || { echo "usage: $0 OUTPUT COMPILER FLAG... -- SOURCE..." >&2; exit 2; }
+shift
 mkdir -p "$out"
-flags=(-m16 -march=i386 -std=c++17 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
-       -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-builtin -Os
-       -Wall -Wextra -Werror -I "$src" -I "$generated")
 objects=()
-for f in "$src"/console/*.cpp "$src"/lock/*.cpp; do
+for f in "$@"; do
   o="$out/$(basename "$(dirname "$f")")_$(basename "${f%.cpp}").o"
-  g++ "${flags[@]}" -c "$f" -o "$o"
+  # -flto objects hold only the compiler's intermediate code: without it,
+  # each object holds its own calls, instructions and sections to read.
+  "$cxx" "${flags[@]}" -fno-lto -c "$f" -o "$o"
   objects+=("$o")
 done
 defined=$(nm --defined-only "${objects[@]}" | awk 'NF==3 {print $3}' | sort -u)
@@ -25,7 +35,8 @@ fi
 if objdump -d "${objects[@]}" | grep -E '\s(fld|fst|fadd|fmul|fdiv|fild)' >/dev/null; then
   echo "the core uses floating point"; exit 1
 fi
-# No static objects with constructors.
+# No static objects with constructors (com.ld discards their tables, so
+# they would never run).
 if objdump -h "${objects[@]}" | grep -E '\.(init_array|ctors)' >/dev/null; then
   echo "the core has static constructors"; exit 1
 fi

@@ -19,12 +19,9 @@ for preset in asan fuzz; do
   cmake --build --preset "$preset" -j "$jobs" >/dev/null
 done
 
-# The DOS program is the same 16-bit build in every preset, the machine
-# lock's guests boot in emulation for a minute each, and the checks of the
-# sources, the install rules, the package and the README's pictures do not
-# depend on how the program was compiled (nor should a sanitized build be
-# installed): those runs are the default build's.
+# The tests labelled build_independent (see SENTRIK_BUILD_INDEPENDENT in
+# CMakeLists.txt) are the default build's alone.
 echo "testing preset asan"
-ctest --preset asan -j "$jobs" -E '^(dosbox_|machine|freestanding_core$|layers$|install_and_package$|package_installs_with_dpkg$|screen_pictures$)'
+ctest --preset asan -j "$jobs" -LE '^build_independent$'
 bash tools/fuzz.sh "${FUZZ_SECONDS:-30}" build-fuzz
 ctest --preset default -j "$jobs"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The DOS program in DOSBox, on each display adapter: a match, the line
 editor's table, the alarm, type-ahead, and the refusals. Usage:
-  dos_tests.py --sentrik SENTRIK --com SENTRIK.COM --helpers DIR CASE CONFIG
+  dos_tests.py --sentrik SENTRIK --com SENTRIK.COM --helpers DIR --table CASES
+      --notice NOTICE CASE CONFIG
 Each copy is made by `sentrik --write-dos`, as a user makes one."""
 
 import argparse
@@ -31,16 +32,6 @@ CONFIGS = {
 # Where each store waits for retrace: the plain CGA, unless told otherwise.
 RETRACE_WAIT = {'cga', 'cga_snowchk_true', 'hercules_snowchk_y'}
 
-NOTICE = [
-    'Sentrik v2.8 ', '', '', '',
-    'Welcome To  {%s}  Computer' % OWNER,
-    'This is a password protect, please take no offence by it.',
-    'When the (P) promt comes up just type the password, and access',
-    'will be granted.  But If you mess up 5 times, you will be in',
-    'for an unpleasint time.',
-    'Time', '', '',
-    '(P)',
-]
 FIRST_WARNING = 'INTRUDER!  HELP!  INTRUDER!  HELP!  LEAVE!  LEAVE!  LEAVE!  HELP!'
 SECOND_WARNING = 'SOMEONE CALL 911!  THIS IS AN EMERGENCY.  LEAVE!  YOU ARE UNWANTED!'
 
@@ -72,18 +63,28 @@ def screen_of(rows, attribute=0x07):
     return bytes(cells)
 
 
-def notice_rows():
-    return {i + 1: (text, 0x07) for i, text in enumerate(NOTICE)}
+def read_notice(path):
+    """The notice screen's rows as every test of it expects them: the
+    fixture's, with OWNER replaced by the owner's label."""
+    with open(path, encoding='ascii') as fixture:
+        rows = [row.replace('OWNER', OWNER) for row in fixture.read().splitlines()]
+    if len(rows) != 13:
+        raise HarnessError('%s holds %d rows, not 13' % (path, len(rows)))
+    return rows
 
 
-def first_prompt_screen():
-    rows = notice_rows()
+def notice_rows(notice):
+    return {i + 1: (text, 0x07) for i, text in enumerate(notice)}
+
+
+def first_prompt_screen(notice):
+    rows = notice_rows(notice)
     rows[14] = ('? ', 0x00)
     return screen_of(rows)
 
 
-def check_notice(screen, what):
-    expected = screen_of(notice_rows())[:13 * 160]
+def check_notice(notice, screen, what):
+    expected = screen_of(notice_rows(notice))[:13 * 160]
     check(screen.cells[:13 * 160] == expected, what + ': rows 1-13 are not the notice screen:\n' +
           '\n'.join(screen.row_text(r).rstrip() for r in range(1, 14)))
 
@@ -104,6 +105,7 @@ class Copies:
     def __init__(self, args, work):
         self.args = args
         self.work = work
+        self.notice = read_notice(args.notice)
 
     def configured(self, password=PASSWORD, owner=OWNER, more=()):
         path = os.path.join(self.work, 'LOCK.COM')
@@ -126,7 +128,8 @@ def case_match(copies, config):
     check(run.errorlevel == 0, 'ERRORLEVEL %d after the right password' % run.errorlevel)
     check(len(run.snaps) == 1, 'no prompt was seen')
     ms, prompt = run.snaps[0]
-    check(prompt.cells == first_prompt_screen(), 'the first prompt is not the notice screen byte for byte:\n'
+    fresh = first_prompt_screen(copies.notice)
+    check(prompt.cells == fresh, 'the first prompt is not the notice screen byte for byte:\n'
           + '\n'.join(prompt.row_text(r).rstrip() for r in range(1, 16)))
     check(prompt.cursor == (14, 3), 'the cursor is at %s at the prompt' % (prompt.cursor,))
     check(run.final.cells == screen_of({}), 'the screen after a match is not blank:\n' +
@@ -185,6 +188,7 @@ def case_any_screen(copies, config):
     25 text (mode 3 here) and gives the mode back, with its rows."""
     said = []
     image = copies.configured()
+    fresh = first_prompt_screen(copies.notice)
     for setup, (mode, rows) in SCREENS_FOUND[config].items():
         run = copies.run(image, [SNAP] + typed(PASSWORD) + [ENTER], config, setup=setup)
         check(run.errorlevel == 0, 'ERRORLEVEL %d in mode %x: %s' % (run.errorlevel, mode, run.output.strip()))
@@ -192,7 +196,7 @@ def case_any_screen(copies, config):
         _, prompt = run.snaps[0]
         check((prompt.mode, prompt.rows) == (3, 25), 'from mode %x with %d rows the lock shows mode %x with '
               '%d rows' % (mode, rows, prompt.mode, prompt.rows))
-        check(prompt.cells == first_prompt_screen(), 'from mode %x the first prompt is not the notice screen:\n'
+        check(prompt.cells == fresh, 'from mode %x the first prompt is not the notice screen:\n'
               % mode + '\n'.join(prompt.row_text(r).rstrip() for r in range(1, 16)))
         check((run.final.mode, run.final.rows) == (mode, rows), 'mode %x with %d rows after the lock, not %x '
               'with %d as found' % (run.final.mode, run.final.rows, mode, rows))
@@ -215,7 +219,7 @@ def case_line_editor(copies, config):
         check(run.errorlevel == 0, 'ERRORLEVEL %d after the table\'s cases and the password' % run.errorlevel)
         check(len(run.snaps) == len(group), 'saw %d prompts of %d' % (len(run.snaps), len(group)))
         for case, (_, screen) in zip(group, run.snaps):
-            check_notice(screen, case.name)
+            check_notice(copies.notice, screen, case.name)
             for row in range(14, 26):
                 want = case.rows.get(row, '').ljust(80)
                 got = screen.row_text(row)
@@ -235,8 +239,9 @@ def case_alarm(copies, config):
     run = copies.run(copies.configured(), keys, config)
     check(run.errorlevel == 1, 'ERRORLEVEL %d after five wrong passwords' % run.errorlevel)
     check(len(run.snaps) == 5, 'saw %d prompts of 5' % len(run.snaps))
+    fresh = first_prompt_screen(copies.notice)
     for i, (_, screen) in enumerate(run.snaps):
-        check(screen.cells == first_prompt_screen(), 'prompt %d is not a fresh notice screen' % (i + 1))
+        check(screen.cells == fresh, 'prompt %d is not a fresh notice screen' % (i + 1))
     check(run.final.cells == screen_of({1: (FIRST_WARNING, 0x07), 3: (SECOND_WARNING, 0x07)}),
           'the last screen of the alarm is not its two lines:\n' +
           '\n'.join(run.final.row_text(r).rstrip() for r in range(1, 9)))
@@ -273,8 +278,9 @@ def case_until_match(copies, config):
     run = copies.run(copies.configured(more=['--until-match']), keys, config, setup=setup)
     check(run.errorlevel == 0, 'ERRORLEVEL %d after five wrong passwords and the right one' % run.errorlevel)
     check(len(run.snaps) == 6, 'saw %d prompts of 6' % len(run.snaps))
+    fresh = first_prompt_screen(copies.notice)
     for i, (_, screen) in enumerate(run.snaps):
-        check(screen.cells == first_prompt_screen(), 'prompt %d is not a fresh notice screen' % (i + 1))
+        check(screen.cells == fresh, 'prompt %d is not a fresh notice screen' % (i + 1))
     check(run.final.cells == screen_of({}), 'the screen after the match is not blank')
     check(run.tone_starts == 6, 'the speaker went on %d times, not 6' % run.tone_starts)
     check(run.keys_waiting == 0, '%d keys left waiting for DOS' % run.keys_waiting)
@@ -422,6 +428,7 @@ def main():
     parser.add_argument('--com', required=True, help='the unconfigured SENTRIK.COM')
     parser.add_argument('--helpers', required=True)
     parser.add_argument('--table', required=True)
+    parser.add_argument('--notice', required=True, help='the notice screen, src/lock/tests/notice_screen.txt')
     parser.add_argument('case', choices=CASES)
     parser.add_argument('config', choices=CONFIGS)
     args = parser.parse_args()

@@ -171,6 +171,8 @@ pane_flag() { "${T[@]}" display -p -t "$PANE" "#{$1}"; }
 type_text() { "${T[@]}" send-keys -t "$PANE" -l "$1"; }
 press() { "${T[@]}" send-keys -t "$PANE" "$@"; }
 running() { kill -0 "$1" 2>/dev/null; }  # PID
+process_state() { awk '{print $3}' /proc/"$1"/stat; }  # PID: its state letter (R, S, T...)
+in_state() { [[ $(process_state "$1") == "$2" ]]; }      # PID STATE
 
 # Conditions to wait for. The screen is read whole first: grep -q ending
 # early would fail the pipe (pipefail) when tmux wrote after it.
@@ -224,11 +226,17 @@ wait_for_shell() {
   wait_for "the shell's output recorded" grep -q AFTER-LOCK "$RUN/raw"
 }
 
-expect_terminal_as_before() {
+# The normal screen, the cursor shown, and the line settings of the shell
+# before the run (stty -g in RUN/stty.before) again after it.
+expect_terminal_modes_as_before() {
   [[ $(pane_flag alternate_on) == 0 ]] || fail "the normal screen was not restored"
   [[ $(pane_flag cursor_flag) == 1 ]] || fail "the cursor is not visible"
   wait_for "the line settings after the run" test -e "$RUN/stty.after"
   cmp -s "$RUN/stty.before" "$RUN/stty.after" || fail "the line settings differ after the run"
+}
+
+expect_terminal_as_before() {
+  expect_terminal_modes_as_before
   wait_for_shell
   on_screen BEFORE-LOCK || fail "what was on the screen before is gone"
 }

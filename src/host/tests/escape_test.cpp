@@ -1,8 +1,10 @@
-// Ways out of the lock tried through a pseudo-terminal, each a row: keys that
-// end or stop other programs, signals, resizes, floods of bytes, a terminal
-// taken away or unusable. Each row either leaves the lock holding (and then
-// only the password opens it) or ends it with a status that is not 0 and the
-// terminal given back.
+// Ways out of the lock tried through a pseudo-terminal, each a row: a
+// continue with no stop before it, a storm of resizes, floods of bytes, keys
+// during the beep and the alarm, a terminal taken away or unusable. Each row
+// either leaves the lock holding (and then only the password opens it) or
+// ends it with a status that is not 0 and the terminal given back. The keys
+// and signals that end or stop other programs are tried in a real terminal
+// (e2e/keys.sh, e2e/signals.sh; see README.md).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -31,40 +33,18 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"Ctrl+C, Ctrl+Z, Ctrl+\\ and Ctrl+D, then Enter", [](ProgramRun& run) { run.type("\x03\x1a\x1c\x04\r"); },
-     kHolds},
-    {"Ctrl+S, then keys, then Ctrl+Q: the output does not freeze",
-     [](ProgramRun& run) {
-       run.type("\x13");
-       run.type("ab");
-       cursor_moves_to(run, 4);
-       run.type("\x11");
-     },
-     kHolds},
-    {"SIGINT, SIGQUIT and SIGTSTP",
-     [](ProgramRun& run) {
-       for (int signal : {SIGINT, SIGQUIT, SIGTSTP}) run.send_signal(signal);
-       usleep(kPastEscapeDelay);
-       EXPECT_NE(state_of(run.pid()), 'T') << "the lock was stopped";
-     },
-     kHolds},
-    {"SIGSTOP and SIGCONT", [](ProgramRun& run) {
-       run.send_signal(SIGSTOP);
-       EXPECT_TRUE(eventually([&] { return state_of(run.pid()) == 'T'; }));
-       run.send_signal(SIGCONT);
-     },
-     kHolds},
     {"SIGCONT alone", [](ProgramRun& run) { run.send_signal(SIGCONT); }, kHolds},
-    {"SIGUSR1", [](ProgramRun& run) { run.send_signal(SIGUSR1); }, kExitSignalBase + SIGUSR1},
-    {"SIGPIPE", [](ProgramRun& run) { run.send_signal(SIGPIPE); }, kExitSignalBase + SIGPIPE},
-    {"SIGHUP", [](ProgramRun& run) { run.send_signal(SIGHUP); }, kExitSignalBase + SIGHUP},
+    // Each size reaches the program as it is set, where a terminal emulator
+    // may pass on only the last of a burst (e2e/lock.sh has the sizes as a
+    // terminal shows them).
     {"a storm of resizes, below 80 x 24 and back",
      [](ProgramRun& run) {
        const int sizes[][2] = {{20, 60}, {25, 80}, {10, 30}, {40, 120}, {23, 79}, {1, 1}, {24, 80}};
        for (int round = 0; round < 30; ++round) {
          for (const auto& size : sizes) run.resize(size[0], size[1]);
        }
-       // Too small, nothing of the lock is shown; what is typed waits.
+       // After the storm the lock still follows the size: too small, it
+       // asks for more; what is typed meanwhile waits.
        const size_t from = run.output().size();
        run.resize(22, 70);
        EXPECT_TRUE(eventually([&] {
@@ -127,14 +107,15 @@ TEST_F(EscapeTest, TheLockHoldsOrEndsWithoutOpening) {
 }
 
 // The terminal taken away: nothing is left to give back, and the lock ends
-// at once instead of spinning on a dead terminal.
+// at once (within seconds, on a busy machine) instead of spinning on a dead
+// terminal.
 TEST_F(EscapeTest, TheTerminalClosedEndsTheLockAsAHangUp) {
   auto run = start({"--sound", "off"});
   ASSERT_TRUE(prompt_shown(*run));
   run->type("QZ");
   cursor_moves_to(*run, 4);
   run->hang_up();
-  EXPECT_EQ(run->exit_within(20000), kExitSignalBase + SIGHUP);
+  EXPECT_EQ(run->exit_within(5000), kExitSignalBase + SIGHUP);
 }
 
 // A terminal the lock cannot use is refused before anything is drawn.

@@ -201,19 +201,6 @@ TEST_F(UntilMatchTest, TheTerminalStaysHeldBetweenRunsAndKeepsWhatIsTyped) {
   }
 }
 
-// The keys that would end a shell's job, as signals to the supervisor,
-// between two runs or during one: it goes on, neither ended nor stopped.
-TEST_F(UntilMatchTest, TheSupervisorIgnoresTheKeyboardsAndJobControlsSignals) {
-  auto run = start_locked();
-  const pid_t lock = lock_of(*run);
-  for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) ASSERT_TRUE(signal_process(run->pid(), signal));
-  EXPECT_FALSE(run->exit_within(500).has_value());
-  EXPECT_TRUE(running(lock));
-  EXPECT_EQ(state_of(run->pid()), 'S') << "the supervisor is not asleep";
-  enter(*run, kPassword);
-  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
-}
-
 // Told to end, the supervisor ends the run and says it was ended: whatever
 // started it must not take that for the password. The terminal is given
 // back as it was found, also when the run had died and left it to the
@@ -260,12 +247,6 @@ TEST_F(UntilMatchTest, ASupervisorKilledOutrightTakesTheRunWithIt) {
   EXPECT_TRUE(eventually([&] { return !running(lock); })) << "the run outlived its supervisor";
   EXPECT_TRUE(eventually([&] { return !ScreenModel(run->output()).alternate(); }));
   expect_terminal_given_back(*run);
-}
-
-TEST_F(UntilMatchTest, OnlyWithLocking) {
-  auto run = start({"--until-match", "--set-password"});
-  EXPECT_EQ(run->exit_within(20000), kExitRefused);
-  EXPECT_NE(run->output().find("--until-match only goes with locking"), std::string::npos);
 }
 
 }  // namespace

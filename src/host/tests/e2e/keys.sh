@@ -6,6 +6,16 @@ case_break_keys() {
   make_settings
   start_lock --sound off
   wait_for_prompt
+  # The keys that end, stop or quit a job at a shell, then Enter: an empty
+  # entry, which opens nothing.
+  press C-c C-z "C-\\" C-d Enter
+  # Ctrl+S would stop the lock's output, were the terminal's flow control on.
+  press C-s
+  type_text "ab"
+  wait_for "the keys typed after Ctrl+S on the screen" cursor_after "ab"
+  press C-q Escape
+  wait_for "Esc to empty the line" cursor_after ""
+  sleep 0.2  # past the escape delay: the next key is one of its own
   press C-c C-z 'C-\' C-d C-s C-q Escape F1 F12 Up Left Home End PageUp PageDown IC DC Tab
   # A burst of random bytes, every one but CR (Enter) and LF.
   local hex

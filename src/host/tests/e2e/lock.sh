@@ -96,9 +96,11 @@ case_resize() {
   wait_for "the larger terminal" screen_rows 30
   wait_for "the redrawn notice screen" row_starts 6 "This is a password protect"
   [[ $(row 6 | cut -c81-) == "$(printf '%20s' '')" ]] || fail "the right of a larger terminal is not blank"
+  # Too small for the lock: the request alone, and what is typed waits.
   "${T[@]}" resize-window -t "$PANE" -x 60 -y 20
   wait_for "the smaller terminal" screen_rows 20
-  wait_for "what fits" row_starts 5 "Welcome To  {Test Owner}  Computer"
+  wait_for "the request for a larger terminal" row_starts 1 "Locked. Make this terminal at least 80 x 24 to see the lock."
+  [[ $(screen | grep -c '[^ ]') == 1 ]] || fail "more than the request is shown in a small terminal"
   type_text "${PASSWORD:4}"
   sleep 0.2
   running "$PID" || fail "the lock ended in a small terminal"

@@ -1,33 +1,12 @@
 # shellcheck shell=bash disable=SC2034  # sourced by e2e.sh; sets its variables
 # Signals and job control: the ones that end the lock give the terminal
-# back first, the ones it ignores, a signal during a costly check, and a
-# stop from outside.
+# back first, a signal during a costly check, a stop from outside, and the
+# ones it ignores, under an interactive shell's job control.
 
 case_signals_restore() {
   make_settings
   # Every signal that ends the lock gives the terminal back first.
   run_rows ending_signal_row TERM HUP USR1 USR2 ALRM PIPE SEGV BUS ABRT FPE ILL
-  # The terminal going away ends the lock too, instead of leaving it spinning.
-  start_lock --sound off
-  wait_for_prompt
-  "${T[@]}" kill-window -t "$PANE"
-  wait_for -t 5 "the lock to end with its terminal" ! running "$PID"
-  # Ctrl+C and friends arrive as signals too when sent to the process.
-  start_lock --sound off
-  wait_for_prompt
-  kill -s INT "$PID"
-  kill -s QUIT "$PID"
-  kill -s TSTP "$PID"
-  # A read or a mode change from the background would stop the lock behind
-  # the shell: these are ignored too.
-  kill -s TTIN "$PID"
-  kill -s TTOU "$PID"
-  sleep 0.3
-  [[ ! -e $RUN/status ]] || fail "a signal the lock ignores ended it"
-  [[ $(awk '{print $3}' /proc/"$PID"/stat) != T ]] || fail "a signal the lock ignores stopped it"
-  type_text "$PASSWORD"
-  press Enter
-  expect_status 0 "the password after ignored signals"
 }
 
 ending_signal_row() {  # SIGNAL, sent with the entry half typed
@@ -75,6 +54,7 @@ case_stop_and_continue() {
   local tty
   tty=$("${T[@]}" display -p -t "$PANE" '#{pane_tty}')
   kill -s STOP "$PID"
+  wait_for "the stop" in_state "$PID" T
   stty -F "$tty" sane
   kill -s CONT "$PID"
   sleep 0.2
@@ -116,8 +96,13 @@ case_stop_and_continue() {
 # Under an interactive shell's job control. Started in the background (with
 # &), a lock would be drawn while the shell reads what is typed: the lock and
 # --until-match both refuse, drawing nothing. In the foreground, the
-# keyboard's and job control's signals to the supervisor neither end nor
-# stop it (the shell would take the terminal back from a stopped job).
+# keyboard's and job control's signals (Ctrl+C and friends, and a read or a
+# mode change from the background) neither end nor stop the lock or the
+# supervisor, which sleeps on with the same run (the shell would take the
+# terminal back from a stopped job). Only here is that tried: a job of an
+# interactive shell is stopped by SIGTSTP, SIGTTIN and SIGTTOU, where a
+# program without such a shell above it is not (its process group is
+# orphaned) and a test could not see them ignored.
 case_job_control() {
   make_settings
   RUN=$WORK/job_control
@@ -139,17 +124,27 @@ case_job_control() {
   done
   ! grep -q $'\x1b\\[?1049h' "$RUN/raw" || fail "a lock was drawn in the background"
 
-  "${T[@]}" send-keys -t "$PANE" "clear" Enter
-  type_text "bash -c 'echo \$\$ > $RUN/pid; exec $lock --until-match'; echo \"STATUS=\$?\""
-  press Enter
-  wait_for_prompt
-  PID=$(cat "$RUN/pid")
-  local signal
-  for signal in INT QUIT TSTP TTIN TTOU; do kill -s "$signal" "$PID"; done
-  sleep 0.3
-  [[ $(awk '{print $3}' /proc/"$PID"/stat) != T ]] || fail "a signal of job control stopped the supervisor"
-  at_prompt || fail "the lock is gone after the signals"
-  type_text "$PASSWORD"
-  press Enter
-  wait_for "the unlock" on_screen '^STATUS=0$'
+  local signal runs run what
+  for until_match in "" --until-match; do
+    what=${until_match:-the lock}
+    rm -f "$RUN/pid" "$RUN/stty.before" "$RUN/stty.after"
+    "${T[@]}" send-keys -t "$PANE" "clear" Enter
+    type_text "stty -g > $RUN/stty.before; bash -c 'echo \$\$ > $RUN/pid; exec $lock $until_match'; \
+status=\$?; stty -g > $RUN/stty.after; echo \"STATUS=\$status\""
+    press Enter
+    wait_for_prompt
+    PID=$(cat "$RUN/pid")
+    runs=$(cat /proc/"$PID"/task/"$PID"/children)
+    for signal in INT QUIT TSTP TTIN TTOU; do kill -s "$signal" "$PID"; done
+    sleep 0.5
+    ! on_screen '^STATUS=' || fail "$what ended on a signal of job control: $(screen | grep '^STATUS=')"
+    in_state "$PID" S || fail "$what is not asleep after the signals: $(process_state "$PID")"
+    [[ $(cat /proc/"$PID"/task/"$PID"/children) == "$runs" ]] || fail "$what has not the same run"
+    for run in $runs; do ! in_state "$run" Z || fail "$what: its run has ended"; done
+    at_prompt || fail "the lock is gone after the signals"
+    type_text "$PASSWORD"
+    press Enter
+    wait_for "the unlock" on_screen '^STATUS=0$'
+    expect_terminal_modes_as_before
+  done
 }
