@@ -1,5 +1,8 @@
 #include "host/logind_follower.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "host/child_process.h"
@@ -11,9 +14,16 @@ namespace sentrik::host {
 
 namespace {
 
-// The program as it runs now: an upgrade meanwhile does not change which
-// lock the follower starts.
-constexpr const char* kThisProgram = "/proc/self/exe";
+// The program's own file, as the kernel names it, so that the lock it
+// starts is this program and is named for it (started as /proc/self/exe,
+// it would be "exe" to ps, pidof and the OOM killer).
+Result<std::string> this_program() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length < 0) return system_failure("cannot tell where this program is (/proc/self/exe)");
+  if (static_cast<size_t>(length) >= sizeof path) return failure("this program's path is too long");
+  return std::string(path, static_cast<size_t>(length));
+}
 
 void say_on_stderr(const std::string& line) {
   std::fprintf(stderr, "sentrik: --follow-logind: %s\n", line.c_str());
@@ -42,8 +52,8 @@ bool asks_for_the_console(LogindSignals& signals, const std::string& session,
 // The machine locked as --machine --detach locks it, which waits until it
 // is; when it does not lock, its guard has said why (the machine locked
 // already among the reasons).
-void lock_detached(const Options& options) {
-  const Result<RunEnd> end = run_program(kThisProgram, detached_lock_command(options));
+void lock_detached(const std::string& program, const Options& options) {
+  const Result<RunEnd> end = run_program(program, detached_lock_command(options));
   if (!end) {
     say_on_stderr("the lock could not be started: " + end.why());
   } else if (end->kind == RunEnd::Kind::kExited && end->number == kExitSuccess) {
@@ -98,11 +108,13 @@ std::vector<std::string> detached_lock_command(const Options& options) {
 }
 
 int follow_logind(const Options& options) {
+  const Result<std::string> program = this_program();
+  if (!program) return refuse("--follow-logind: " + program.why());
   Result<LogindSignals> signals = LogindSignals::connect();
   if (!signals) return refuse("--follow-logind: " + signals.why());
   say_on_stderr("following logind (" + signals->logind() + "): a Lock for a session on " + kConsoleSeat +
                 " locks the machine");
-  const std::string lost = follow(*signals, [&] { lock_detached(options); }, say_on_stderr);
+  const std::string lost = follow(*signals, [&] { lock_detached(*program, options); }, say_on_stderr);
   say_on_stderr(lost + "; ending, for its service to start it again");
   return kExitFault;
 }
