@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "host/child_process.h"
@@ -29,15 +30,21 @@ void say_on_stderr(const std::string& line) {
   std::fprintf(stderr, "sentrik: --follow-logind: %s\n", line.c_str());
 }
 
+// The Locks of one request come together (loginctl lock-sessions sends one
+// to each session): those that come while the lock starts, and until none
+// has come for this long, are answered by it.
+constexpr std::chrono::milliseconds kOneRequest{200};
+
 // Whether logind's Lock for `session` asks for the console's lock. A session
 // whose seat logind cannot tell (gone already, say) locks it: the Lock is
-// logind's, and a lock too many is the safe side.
-bool asks_for_the_console(LogindSignals& signals, const std::string& session,
+// logind's, and a lock too many is the safe side. `answered`: a lock was
+// started for the Locks that came with it.
+bool asks_for_the_console(LogindSignals& signals, const std::string& session, bool answered,
                           const std::function<void(const std::string&)>& say) {
+  const std::string what = answered ? "the lock just started answers it" : "locking the machine";
   const Result<std::string> seat = signals.seat_of(session);
   if (!seat) {
-    say("logind asks to lock session " + session + ", whose seat it does not tell (" + seat.why() +
-        "): locking the machine");
+    say("logind asks to lock session " + session + ", whose seat it does not tell (" + seat.why() + "): " + what);
     return true;
   }
   if (*seat != kConsoleSeat) {
@@ -45,7 +52,7 @@ bool asks_for_the_console(LogindSignals& signals, const std::string& session,
         (seat->empty() ? std::string("no seat") : "seat " + *seat) + ", not " + kConsoleSeat);
     return false;
   }
-  say("logind asks to lock session " + session + " on " + kConsoleSeat + ": locking the machine");
+  say("logind asks to lock session " + session + " on " + kConsoleSeat + ": " + what);
   return true;
 }
 
@@ -70,13 +77,21 @@ void lock_detached(const std::string& program, const Options& options) {
 std::string follow(LogindSignals& signals, const std::function<void()>& lock,
                    const std::function<void(const std::string&)>& say) {
   for (;;) {
-    const Result<std::vector<LogindEvent>> events = signals.next();
+    Result<std::vector<LogindEvent>> events = signals.next();
     if (!events) return events.why();
-    bool wanted = false;
-    for (const LogindEvent& event : *events) {
+    bool locked = false;
+    // By index: the Locks of the same request join the list as it is read.
+    for (size_t i = 0; i < events->size(); ++i) {
+      const LogindEvent event = (*events)[i];
       switch (event.kind) {
         case LogindEvent::Kind::kLock:
-          if (asks_for_the_console(signals, event.session, say)) wanted = true;
+          if (asks_for_the_console(signals, event.session, locked, say) && !locked) {
+            lock();
+            locked = true;
+            Result<std::vector<LogindEvent>> with_it = signals.until_quiet(kOneRequest);
+            if (!with_it) return with_it.why();
+            events->insert(events->end(), with_it->begin(), with_it->end());
+          }
           break;
         case LogindEvent::Kind::kNotFromLogind:
           say("ignored a Lock for session " + event.session + " from " + event.sender + ", which is not logind");
@@ -89,7 +104,6 @@ std::string follow(LogindSignals& signals, const std::function<void()>& lock,
           break;
       }
     }
-    if (wanted) lock();
   }
 }
 

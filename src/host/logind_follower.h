@@ -17,11 +17,11 @@
 
 namespace sentrik::host {
 
-// Follows `signals` until the bus is lost, and gives the reason. Each batch
-// of events that holds a Lock from logind for a session on the console's
-// seat (or one whose seat logind cannot tell) calls `lock` once; every Lock
-// is told to `say`, with what was made of it, and so is logind leaving the
-// bus and coming back.
+// Follows `signals` until the bus is lost, and gives the reason. A Lock from
+// logind for a session on the console's seat (or one whose seat logind
+// cannot tell) calls `lock`, once for the Locks that came with it and while
+// it ran; every Lock is told to `say`, with what was made of it, and so is
+// logind leaving the bus and coming back.
 std::string follow(LogindSignals& signals, const std::function<void()>& lock,
                    const std::function<void(const std::string&)>& say);
 

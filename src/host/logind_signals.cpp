@@ -8,24 +8,30 @@
 #include <cstring>
 #include <utility>
 
+#include "host/logind_bus_names.h"
+
 namespace sentrik::host {
 
 namespace {
 
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kSessionInterface = "org.freedesktop.login1.Session";
-constexpr const char* kSessionPaths = "/org/freedesktop/login1/session";
-constexpr const char* kBusDriver = "org.freedesktop.DBus";
-constexpr const char* kBusDriverPath = "/org/freedesktop/DBus";
+using bus_names::kBusDriver;
+using bus_names::kBusDriverPath;
+using bus_names::kLogind;
+using bus_names::kSessionInterface;
+using bus_names::kSessionPaths;
+
 constexpr const char* kNoOwner = "org.freedesktop.DBus.Error.NameHasNoOwner";
+
 // Every session's Lock, whoever sends it: the sender is checked here, since
 // a signal sent to this connection by name reaches it past any rule.
-constexpr const char* kLockRule =
-    "type='signal',interface='org.freedesktop.login1.Session',member='Lock',"
-    "path_namespace='/org/freedesktop/login1/session'";
-constexpr const char* kOwnerRule =
-    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-    "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.freedesktop.login1'";
+std::string lock_rule() {
+  return std::string("type='signal',interface='") + kSessionInterface + "',member='Lock',path_namespace='" +
+         kSessionPaths + "'";
+}
+std::string owner_rule() {
+  return std::string("type='signal',sender='") + kBusDriver + "',path='" + kBusDriverPath + "',interface='" +
+         kBusDriver + "',member='NameOwnerChanged',arg0='" + kLogind + "'";
+}
 // A flood of signals still ends each wait, so that a Lock among them is
 // followed and the queue does not grow without end.
 constexpr size_t kMostEventsAtOnce = 64;
@@ -123,13 +129,15 @@ Result<LogindSignals> LogindSignals::connect() {
     bus->bus = nullptr;
     return failure("cannot connect to the system bus: " + why_not(opened));
   }
-  if (const int added = sd_bus_add_match(bus->bus, &bus->owner_match, kOwnerRule, Bus::on_owner_changed, bus.get());
-      added < 0) {
-    return failure("cannot follow logind on the system bus: " + why_not(added));
+  const int owner_added =
+      sd_bus_add_match(bus->bus, &bus->owner_match, owner_rule().c_str(), Bus::on_owner_changed, bus.get());
+  if (owner_added < 0) {
+    return failure("cannot follow logind on the system bus: " + why_not(owner_added));
   }
   if (const Result<void> asked = bus->ask_owner(); !asked) return failure(asked.why());
-  if (const int added = sd_bus_add_match(bus->bus, &bus->lock_match, kLockRule, Bus::on_lock, bus.get()); added < 0) {
-    return failure("cannot listen for logind's Lock on the system bus: " + why_not(added));
+  const int lock_added = sd_bus_add_match(bus->bus, &bus->lock_match, lock_rule().c_str(), Bus::on_lock, bus.get());
+  if (lock_added < 0) {
+    return failure("cannot listen for logind's Lock on the system bus: " + why_not(lock_added));
   }
   return LogindSignals(std::move(bus));
 }
@@ -145,6 +153,19 @@ Result<std::vector<LogindEvent>> LogindSignals::next() {
     }
     if (processed > 0) continue;
     const int waited = sd_bus_wait(bus_->bus, UINT64_MAX);
+    if (waited < 0 && waited != -EINTR) return failure("lost the system bus: " + why_not(waited));
+  }
+}
+
+Result<std::vector<LogindEvent>> LogindSignals::until_quiet(std::chrono::milliseconds quiet) {
+  const uint64_t quiet_us = static_cast<uint64_t>(std::chrono::microseconds(quiet).count());
+  for (;;) {
+    const int processed = sd_bus_process(bus_->bus, nullptr);
+    if (processed < 0) return failure("lost the system bus: " + why_not(processed));
+    if (bus_->heard.size() >= kMostEventsAtOnce) return std::exchange(bus_->heard, {});
+    if (processed > 0) continue;
+    const int waited = sd_bus_wait(bus_->bus, quiet_us);
+    if (waited == 0) return std::exchange(bus_->heard, {});
     if (waited < 0 && waited != -EINTR) return failure("lost the system bus: " + why_not(waited));
   }
 }

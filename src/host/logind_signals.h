@@ -4,6 +4,7 @@
 // and nothing of it shows here.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ class LogindSignals {
   // logind's only when its sender owned logind's name as it came, as the
   // bus tells in order; anyone on the bus may send a signal.
   Result<std::vector<LogindEvent>> next();
+  // Everything that comes until nothing more has come for `quiet`: maybe
+  // nothing. Or why the bus is lost.
+  Result<std::vector<LogindEvent>> until_quiet(std::chrono::milliseconds quiet);
   // The seat of session `session` as logind says it: "seat0", or "" for a
   // session on no seat (a remote login); or why logind did not say.
   Result<std::string> seat_of(const std::string& session);

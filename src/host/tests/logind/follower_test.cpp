@@ -129,8 +129,8 @@ class Heard {
 
  private:
   size_t holding(const std::string& part) const {
-    return static_cast<size_t>(
-        std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+    const auto holds = [&](const std::string& line) { return line.find(part) != std::string::npos; };
+    return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), holds));
   }
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -143,9 +143,10 @@ class PrivateBus : public ::testing::Test {
     std::string folder = ::testing::TempDir() + "sentrik-bus-XXXXXX";
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     folder_ = folder;
-    daemon_.emplace(std::vector<std::string>{SENTRIK_DBUS_DAEMON, std::string("--config-file=") + SENTRIK_PRIVATE_BUS_CONF,
-                                             "--address=unix:path=" + folder_ + "/bus", "--nofork",
-                                             "--nopidfile", "--print-address=1"});
+    daemon_.emplace(std::vector<std::string>{SENTRIK_DBUS_DAEMON,
+                                             std::string("--config-file=") + SENTRIK_PRIVATE_BUS_CONF,
+                                             "--address=unix:path=" + folder_ + "/bus", "--nofork", "--nopidfile",
+                                             "--print-address=1"});
     const std::optional<std::string> address = daemon_->read_line();
     ASSERT_TRUE(address) << "dbus-daemon did not start";
     address_ = *address;
@@ -246,8 +247,9 @@ TEST_F(PrivateBus, OnlyLogindsLockForASessionOnSeat0Locks) {
 TEST_F(PrivateBus, LockSessionsLocksTheMachineOnce) {
   ASSERT_NO_FATAL_FAILURE(start_follower());
   ASSERT_TRUE(logind("lock-all"));
-  for (const char* said : {"lock session c1 on seat0", "lock session c4 on seat0", "session c2, which is on seat seat1",
-                           "session r3, which is on no seat"}) {
+  for (const char* said :
+       {"lock session c1 on seat0: locking the machine", "lock session c4 on seat0: the lock just started answers it",
+        "session c2, which is on seat seat1", "session r3, which is on no seat"}) {
     EXPECT_TRUE(heard_.wait_for(said)) << said << "\n" << heard_.all();
   }
   EXPECT_EQ(locks_after_all_before(), 1u) << heard_.all();

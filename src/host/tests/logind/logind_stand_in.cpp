@@ -28,14 +28,16 @@
 #include <string>
 #include <vector>
 
+#include "host/logind_bus_names.h"
+
 namespace {
 
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kSessionInterface = "org.freedesktop.login1.Session";
-constexpr const char* kSessionPaths = "/org/freedesktop/login1/session";
-constexpr const char* kSeatPaths = "/org/freedesktop/login1/seat";
-constexpr const char* kBusDriver = "org.freedesktop.DBus";
-constexpr const char* kBusDriverPath = "/org/freedesktop/DBus";
+using sentrik::host::bus_names::kBusDriver;
+using sentrik::host::bus_names::kBusDriverPath;
+using sentrik::host::bus_names::kLogind;
+using sentrik::host::bus_names::kSeatPaths;
+using sentrik::host::bus_names::kSessionInterface;
+using sentrik::host::bus_names::kSessionPaths;
 
 struct Session {
   std::string id;
@@ -249,8 +251,8 @@ int main(int argc, char** argv) {
   std::string pending;
   for (;;) {
     stand_in.serve();
-    pollfd watched[] = {{STDIN_FILENO, POLLIN, 0},
-                        {sd_bus_get_fd(stand_in.logind()), static_cast<short>(sd_bus_get_events(stand_in.logind())), 0}};
+    sd_bus* bus = stand_in.logind();
+    pollfd watched[] = {{STDIN_FILENO, POLLIN, 0}, {sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0}};
     if (poll(watched, 2, -1) < 0 && errno != EINTR) return 1;
     if (!(watched[0].revents & (POLLIN | POLLHUP))) continue;
     char buffer[512];
