@@ -48,7 +48,7 @@ last=$(tail -n 1 "$work/quick_start.out")
   cat "$work/quick_start.out"; fail "the quick start did not end with the lock's refusal (status $status)"; }
 
 # The system's own units go into the tree first, for systemd-analyze below;
-# a sentrik-lock.service of a package installed here is left out.
+# the units of a package installed here are left out.
 root=$work/root
 mkdir -p "$root/usr/lib/systemd"
 cp -a /usr/lib/systemd/system "$root/usr/lib/systemd/"
@@ -57,7 +57,7 @@ if [ -L /lib ]; then
 elif [ -d /lib/systemd/system ]; then
   mkdir -p "$root/lib/systemd" && cp -a /lib/systemd/system "$root/lib/systemd/"
 fi
-rm -f "$root"/{usr/,}lib/systemd/system/sentrik-lock.service
+rm -f "$root"/{usr/,}lib/systemd/system/sentrik-{lock,follow-logind}.service
 echo "running the install: DESTDIR=$root $install_line"
 (cd "$work/clone" && DESTDIR=$root bash -c "$install_line" >"$work/install.out" 2>&1) ||
   { cat "$work/install.out"; fail "$install_line"; }
@@ -73,14 +73,18 @@ sections=$(readelf -S --wide "$usr/bin/sentrik")
 ! grep -qE '\.(symtab|debug_[a-z]+) ' <<<"$sections" || fail "the installed program is not stripped"
 for file in share/man/man1/sentrik.1.gz share/doc/sentrik/README.md.gz share/doc/sentrik/performance.md.gz \
             share/doc/sentrik/changelog.gz share/doc/sentrik/copyright share/bash-completion/completions/sentrik \
-            lib/systemd/system/sentrik-lock.service; do
+            lib/systemd/system/sentrik-lock.service lib/systemd/system/sentrik-follow-logind.service; do
   [ -s "$usr/$file" ] || fail "no $prefix/$file"
 done
 grep -qx '@include common-auth' "$root/etc/pam.d/sentrik" || fail "no /etc/pam.d/sentrik"
 [ ! -e "$usr/share/lintian" ] || fail "lintian's overrides were installed under $prefix"
 
-# The unit runs the program installed, and systemd takes it.
-exec_start=$(sed -n 's/^ExecStart=//p' "$usr/lib/systemd/system/sentrik-lock.service")
-[ "$exec_start" = "$prefix/bin/sentrik --machine --detach" ] || fail "ExecStart=$exec_start"
-MANPATH=$usr/share/man systemd-analyze verify --root="$root" sentrik-lock.service || fail "systemd-analyze verify sentrik-lock.service"
+# The units run the program installed, and systemd takes them.
+for unit in sentrik-lock.service:--detach sentrik-follow-logind.service:--follow-logind; do
+  mode=${unit#*:}
+  unit=${unit%%:*}
+  exec_start=$(sed -n 's/^ExecStart=//p' "$usr/lib/systemd/system/$unit")
+  [ "$exec_start" = "$prefix/bin/sentrik --machine $mode" ] || fail "$unit: ExecStart=$exec_start"
+  MANPATH=$usr/share/man systemd-analyze verify --root="$root" "$unit" || fail "systemd-analyze verify $unit"
+done
 echo "ok: the README's quick start and install, from a clone of $head"

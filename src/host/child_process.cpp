@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "host/exit_status.h"
@@ -40,6 +41,20 @@ RunEnd wait_for_end(pid_t pid) {
     got = waitpid(pid, &wait_status, 0);
   } while (got < 0 && errno == EINTR);
   return got == pid ? run_end(wait_status) : kGoneUnseen;
+}
+
+Result<RunEnd> run_program(const std::string& path, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const Result<pid_t> pid = fork_process();
+  if (!pid) return failure(pid.why());
+  if (*pid == 0) {
+    execv(path.c_str(), argv.data());
+    std::fprintf(stderr, "sentrik: cannot start %s: %s\n", path.c_str(), std::strerror(errno));
+    _exit(kExitFault);
+  }
+  return wait_for_end(*pid);
 }
 
 Result<ChildProcess> ChildProcess::start(const std::function<int()>& body) {

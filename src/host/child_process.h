@@ -1,11 +1,14 @@
 // Every child of the program is forked, reaped and killed here: the lock
-// runs of the supervisor, and the guard that --detach sends on its way.
+// runs of the supervisor, the guard that --detach sends on its way, and the
+// detached locks that --follow-logind starts.
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/supervisor_rules.h"
 #include "terminal/result.h"
@@ -18,6 +21,10 @@ Result<pid_t> fork_process();
 
 // Waits for `pid`, a child, to end; a child gone unseen ends as killed.
 RunEnd wait_for_end(pid_t pid);
+
+// Runs the program `path` with `arguments` (its name first) and waits for its
+// end; a program that cannot be started ends with kExitFault, and says why.
+Result<RunEnd> run_program(const std::string& path, const std::vector<std::string>& arguments);
 
 class ChildProcess {
  public:

@@ -86,6 +86,8 @@ struct Parser {
         options.detach = true;
       } else if (arg == "--release") {
         options.release = true;
+      } else if (arg == "--follow-logind") {
+        options.follow_logind = true;
       } else if (arg == "--set-password") {
         if (!set_action(Action::kSetPassword, arg)) return false;
       } else if (arg == "--use-account") {
@@ -137,8 +139,17 @@ struct Parser {
       error = "--release only goes with --machine";
       return false;
     }
-    if (options.release && (options.detach || options.until_match || options.account || options.config ||
-                            options.sound != terminal::SoundMode::kAuto || !options.sound_file.empty())) {
+    if (options.follow_logind && !options.machine) {
+      error = "--follow-logind only goes with --machine";
+      return false;
+    }
+    if (options.follow_logind && options.detach) {
+      error = "--follow-logind does not go with --detach: each lock it starts is detached";
+      return false;
+    }
+    if (options.release &&
+        (options.detach || options.follow_logind || options.until_match || options.account || options.config ||
+         options.sound != terminal::SoundMode::kAuto || !options.sound_file.empty())) {
       error = "--release goes with --machine alone: it locks nothing";
       return false;
     }
@@ -158,6 +169,8 @@ std::string usage_text() {
   return std::string("Usage: sentrik [--until-match] [--config FILE] [--account] [--sound MODE]\n"
          "               [--sound-file FILE.wav] [--quiet] [--verbose]\n"
          "       sudo sentrik --machine [--detach] [--config FILE] [--sound MODE]\n"
+         "               [--sound-file FILE.wav]\n"
+         "       sudo sentrik --machine --follow-logind [--config FILE] [--sound MODE]\n"
          "               [--sound-file FILE.wav]\n"
          "       sudo sentrik --machine --release\n"
          "       sentrik [--config FILE] --set-password | --use-account\n"
@@ -195,6 +208,12 @@ std::string usage_text() {
          "                    once (the lock file /run/sentrik-machine.lock)\n"
          "  --detach          with --machine: end with 0 as soon as the machine is\n"
          "                    locked, the lock going on (for a suspend hook)\n"
+         "  --follow-logind   with --machine, as a service: lock the machine as\n"
+         "                    --detach does whenever logind asks to lock a session\n"
+         "                    on seat0 (loginctl lock-session or lock-sessions, its\n"
+         "                    idle action, a desktop); logind's Unlock is not\n"
+         "                    followed: only the password unlocks. Signals from any\n"
+         "                    sender but logind itself are ignored\n"
          "  --release         with --machine: after a guard was killed outright\n"
          "                    (kill -9), give back what it had taken (switching,\n"
          "                    SysRq, the log level, the console in front, its\n"

@@ -11,6 +11,7 @@
 #include "host/guard_state.h"
 #include "host/kernel_setting.h"
 #include "host/lock_request.h"
+#include "host/logind_follower.h"
 #include "host/machine_guard.h"
 #include "host/machine_lock_file.h"
 #include "host/machine_password.h"
@@ -66,6 +67,7 @@ int lock_machine(const Options& options) {
     return refuse("--machine needs root: it takes a console of its own, forbids switching away from it "
                   "and turns SysRq off; run it with sudo");
   }
+  if (options.follow_logind) return follow_logind(options);
   Result<MachineLockFile> lock = machine_lock();
   if (!lock) return refuse(lock.why());
   // Chosen before anything is taken, so that a refusal changes nothing; the

@@ -15,7 +15,6 @@ namespace sentrik::host {
 namespace {
 
 constexpr uid_t kRoot = 0;
-constexpr const char* kSeat = "seat0";  // the seat with the machine's own screen and keyboard
 
 // The settings file as the machine's lock needs it: there, root's, kept from
 // everyone else (its hash could be tried against guesses), with a password.
@@ -41,7 +40,7 @@ ConsoleUsers console_users(int number) {
   ConsoleUsers users;
   uid_t uid = 0;
   // No logind, or no session in front: an error, and the console's owner decides.
-  if (sd_seat_get_active(kSeat, nullptr, &uid) >= 0) users.seat_user = uid;
+  if (sd_seat_get_active(kConsoleSeat, nullptr, &uid) >= 0) users.seat_user = uid;
   struct stat st;
   if (stat(console_device(number).c_str(), &st) == 0) users.console_owner = st.st_uid;
   return users;

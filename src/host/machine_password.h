@@ -16,6 +16,10 @@
 
 namespace sentrik::host {
 
+// The seat with the machine's own screen and keyboard, whose console
+// --machine locks.
+constexpr const char* kConsoleSeat = "seat0";
+
 // Root's settings file for the machine.
 constexpr const char* kMachineSettings = "/etc/sentrik.conf";
 

@@ -31,6 +31,7 @@ TEST(CommandLine, LockSwitches) {
       {{"--account"}, &Options::account},     {{"--quiet"}, &Options::quiet},
       {{"-q"}, &Options::quiet},              {{"--until-match"}, &Options::until_match},
       {{"--machine"}, &Options::machine},     {{"--machine", "--detach"}, &Options::detach},
+      {{"--machine", "--follow-logind"}, &Options::follow_logind},
   };
   const Result<Options> none = parse({"--sound=off"});
   ASSERT_TRUE(bool(none)) << none.why();
@@ -104,6 +105,9 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--set-owner", "x", "--machine"}, "--machine only goes with locking"},
       {{"--detach"}, "--detach only goes with --machine"},
       {{"--release"}, "--release only goes with --machine"},
+      {{"--follow-logind"}, "--follow-logind only goes with --machine"},
+      {{"--machine", "--follow-logind", "--detach"}, "--follow-logind does not go with --detach"},
+      {{"--machine", "--release", "--follow-logind"}, "--release goes with --machine alone"},
       {{"--machine", "--release", "--detach"}, "--release goes with --machine alone"},
       {{"--machine", "--release", "--config", "x"}, "--release goes with --machine alone"},
       {{"--sound=off", "--release", "--machine"}, "--release goes with --machine alone"},

@@ -20,15 +20,20 @@ part=$3
 fail() { echo "FAIL: $*"; exit 1; }
 source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 
-# The unit at $1 runs $2 --machine --detach, and systemd-analyze (man pages
-# looked up in $3) finds nothing wrong with it.
-check_unit() {
-  local exec_start
-  [ -f "$1" ] || fail "no unit $1"
-  exec_start=$(sed -n 's/^ExecStart=//p' "$1")
-  [ "$exec_start" = "$2 --machine --detach" ] || fail "$1 has ExecStart=$exec_start"
-  test -x "$2" || fail "the program of $1, $2, is not there"
-  MANPATH=$3 systemd-analyze verify "$1" || fail "systemd-analyze verify $1"
+# The units in the folder $1 run $2 (the sleep unit with --detach, the
+# follower with --follow-logind), and systemd-analyze (man pages looked up in
+# $3) finds nothing wrong with them.
+check_units() {
+  local unit mode exec_start
+  test -x "$2" || fail "the units' program, $2, is not there"
+  for unit in sentrik-lock.service:--detach sentrik-follow-logind.service:--follow-logind; do
+    mode=${unit#*:}
+    unit=$1/${unit%%:*}
+    [ -f "$unit" ] || fail "no unit $unit"
+    exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+    [ "$exec_start" = "$2 --machine $mode" ] || fail "$unit has ExecStart=$exec_start"
+    MANPATH=$3 systemd-analyze verify "$unit" || fail "systemd-analyze verify $unit"
+  done
 }
 
 if [ "$part" = dpkg ]; then
@@ -70,7 +75,7 @@ if [ "$part" = files ]; then
     cmp -s -n 256 "$work/LOCK.COM" "$build/src/dos/SENTRIK.COM" || fail "the DOS copy is not the build's SENTRIK.COM"
   # The prefix is the staged root's /usr, so the PAM service is in its /etc.
   grep -qx '@include common-auth' "$work/etc/pam.d/sentrik" || fail "no etc/pam.d/sentrik beside usr"
-  check_unit "$work/usr/lib/systemd/system/sentrik-lock.service" "$work/usr/bin/sentrik" "$work/usr/share/man"
+  check_units "$work/usr/lib/systemd/system" "$work/usr/bin/sentrik" "$work/usr/share/man"
   # Under a prefix with a blank and a %, the unit quotes the program's name
   # and doubles the % (a specifier's mark), so that systemd finds it.
   odd="$work/odd name%/usr"
@@ -91,7 +96,8 @@ if [ "$part" = files ]; then
   make_package
   contents=$(dpkg-deb -c "$deb")
   for file in ./usr/bin/sentrik ./usr/share/man/man1/sentrik.1.gz ./etc/pam.d/sentrik \
-              ./usr/lib/systemd/system/sentrik-lock.service ./usr/share/bash-completion/completions/sentrik \
+              ./usr/lib/systemd/system/sentrik-lock.service ./usr/lib/systemd/system/sentrik-follow-logind.service \
+              ./usr/share/bash-completion/completions/sentrik \
               ./usr/share/doc/sentrik/README.md.gz ./usr/share/doc/sentrik/performance.md.gz \
               ./usr/share/lintian/overrides/sentrik; do
     grep -q " $file\$" <<<"$contents" || fail "$file is not in $(basename "$deb")"
@@ -141,13 +147,16 @@ elif [ "$part" = dpkg ]; then
   help=$(/usr/bin/sentrik --help) || fail "the installed sentrik --help ends with status $?"
   [ -f /etc/pam.d/sentrik ] || fail "dpkg -i put no /etc/pam.d/sentrik in place"
   [[ $help == "Usage: sentrik "* ]] || fail "the installed sentrik --help prints no usage"
-  check_unit /usr/lib/systemd/system/sentrik-lock.service /usr/bin/sentrik /usr/share/man
-  [ "$(systemctl is-enabled sentrik-lock.service 2>&1)" = disabled ] ||
-    fail "dpkg -i left sentrik-lock.service enabled: $(systemctl is-enabled sentrik-lock.service 2>&1)"
+  check_units /usr/lib/systemd/system /usr/bin/sentrik /usr/share/man
+  for unit in sentrik-lock.service sentrik-follow-logind.service; do
+    [ "$(systemctl is-enabled $unit 2>&1)" = disabled ] ||
+      fail "dpkg -i left $unit enabled: $(systemctl is-enabled $unit 2>&1)"
+  done
   dpkg --purge sentrik >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge sentrik"; }
   [ ! -e /usr/bin/sentrik ] || fail "/usr/bin/sentrik is still there after dpkg --purge"
   [ ! -e /etc/pam.d/sentrik ] || fail "/etc/pam.d/sentrik is still there after dpkg --purge"
-  [ ! -e /usr/lib/systemd/system/sentrik-lock.service ] || fail "the unit is still there after dpkg --purge"
+  [ ! -e /usr/lib/systemd/system/sentrik-lock.service ] && [ ! -e /usr/lib/systemd/system/sentrik-follow-logind.service ] ||
+    fail "a unit is still there after dpkg --purge"
   echo "ok: installed $(basename "$deb") with dpkg, ran it, removed it"
 else
   fail "unknown part '$part' (files or dpkg)"

@@ -59,6 +59,13 @@ bool parse_sound_mode(std::string_view word, SoundMode& mode) {
   return false;
 }
 
+std::string_view sound_mode_word(SoundMode mode) {
+  for (const ModeName& name : kModeNames) {
+    if (name.mode == mode) return name.word;
+  }
+  return "auto";
+}
+
 Result<Sound> open_sound(SoundMode mode, int tty_fd, const std::string& sound_file,
                          const std::function<void(const std::string&)>& report) {
   Result<Sound> heard = open_heard(mode, tty_fd, report);

@@ -15,6 +15,8 @@ enum class SoundMode { kAuto, kConsole, kAlsa, kBell, kOff };
 
 // "auto", "console", "alsa", "bell" or "off"; false for anything else.
 bool parse_sound_mode(std::string_view word, SoundMode& mode);
+// The word for `mode`, as parse_sound_mode reads it.
+std::string_view sound_mode_word(SoundMode mode);
 
 // Where the speaker goes: an output, and whether the terminal's bell rings
 // at the start of each run of tones (the terminal PC rings it).

@@ -584,6 +584,94 @@ TEST_F(MachineLock, DetachedItReturnsWhenLockedAndAKilledRunComesBackLocked) {
   expect_machine_given_back();
 }
 
+// The follower of logind, with the tests' private bus as the system bus and
+// the stand-in for logind on it; the stand-in reads its commands from a FIFO
+// that a sleeping writer keeps open, and answers each in /tmp/logind.out.
+TEST_F(MachineLock, FollowingLogindLocksOnItsLockForSeat0AndOnlyThePasswordUnlocks) {
+  ASSERT_EQ(guest().run("mkdir -p /run/dbus && dbus-daemon --config-file=/etc/private_bus.conf --fork --nopidfile")
+                .status,
+            0);
+  ASSERT_EQ(guest().run("mkfifo /tmp/logind.in; " + in_background("sleep 2147483647 > /tmp/logind.in") + "; " +
+                        in_background("logind_stand_in c1=seat0 c2=seat1 < /tmp/logind.in > /tmp/logind.out") +
+                        "; until grep -q ready /tmp/logind.out 2>/dev/null; do usleep 50000; done")
+                .status,
+            0);
+  ASSERT_EQ(guest().run("rm -f /tmp/follower.status; " +
+                        in_background("setsid sentrik --machine --follow-logind 2> /tmp/follower.log;"
+                                      " echo $? > /tmp/follower.status"))
+                .status,
+            0);
+  const auto follower_said = [&](const std::string& part) {
+    return wait_until([&] { return run_output("cat /tmp/follower.log").find(part) != std::string::npos; },
+                      seconds(30));
+  };
+  ASSERT_TRUE(follower_said("sentrik: --follow-logind: following logind (:")) << run_output("cat /tmp/follower.log");
+  int answered = 0;
+  // A command of the stand-in's, done: the bus has routed what it sent.
+  const auto logind = [&](const std::string& command) {
+    ++answered;
+    return guest().run("echo '" + command + "' > /tmp/logind.in; until [ $(grep -c '^ok' /tmp/logind.out) -ge " +
+                       std::to_string(answered) + " ]; do usleep 50000; done", seconds(30))
+               .status == 0;
+  };
+  // Whatever came before has been heard once the follower has ignored this.
+  int barriers = 0;
+  const auto heard_all = [&] {
+    ++barriers;
+    return logind("lock c2") &&
+           wait_until([&] { return run_output("grep -c 'Lock for session c2' /tmp/follower.log") ==
+                                   std::to_string(barriers) + "\n"; },
+                      seconds(30));
+  };
+  const auto follower_log = [&] { return run_output("cat /tmp/follower.log"); };
+
+  // Another seat's Lock, and a Lock that is not logind's, leave it as it is.
+  ASSERT_TRUE(logind("forge c1"));
+  ASSERT_TRUE(heard_all()) << follower_log();
+  EXPECT_NE(follower_log().find("ignored a Lock for session c1 from :"), std::string::npos) << follower_log();
+  EXPECT_EQ(guest().console_in_front(), kUserConsole);
+  EXPECT_EQ(sentrik_processes().size(), 1u) << "more than the follower: " << run_output(kSentrikProcesses);
+
+  // logind's Lock for seat0 locks the machine as --machine --detach does.
+  ASSERT_TRUE(logind("lock c1"));
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << follower_log();
+  ASSERT_TRUE(follower_said("sentrik: --follow-logind: the machine is locked")) << follower_log();
+  expect_machine_held();
+  const std::vector<std::pair<int, int>> locked = sentrik_processes();
+
+  // A second Lock starts no second lock, and Unlock unlocks nothing.
+  ASSERT_TRUE(logind("lock c1"));
+  ASSERT_TRUE(follower_said("sentrik: the machine is locked already, by sentrik --machine (pid ")) << follower_log();
+  ASSERT_TRUE(follower_said("sentrik: --follow-logind: no lock was started (status 2)")) << follower_log();
+  ASSERT_TRUE(logind("unlock c1"));
+  ASSERT_TRUE(heard_all()) << follower_log();
+  EXPECT_EQ(sentrik_processes(), locked) << run_output(kSentrikProcesses);
+  expect_machine_held();
+  EXPECT_EQ(why_no_notice(), "");
+
+  // The password gives the machine back; the follower goes on, and locks again.
+  enter(kPassword);
+  ASSERT_TRUE(wait_until([&] { return guest().console_in_front() == kUserConsole; }, seconds(60)));
+  EXPECT_EQ(setting("/proc/sys/kernel/sysrq"), kSysRqFound);
+  ASSERT_TRUE(wait_until([&] { return sentrik_processes().size() == 1; }, seconds(30)))
+      << run_output(kSentrikProcesses);
+  ASSERT_TRUE(logind("lock c1"));
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << follower_log();
+
+  // The bus gone, the follower ends with 3 and says why; the lock holds.
+  ASSERT_EQ(guest().run("kill $(pidof dbus-daemon)").status, 0);
+  ASSERT_TRUE(wait_until([&] { return guest().run("cat /tmp/follower.status").status == 0; }, seconds(30)))
+      << follower_log();
+  EXPECT_EQ(run_output("cat /tmp/follower.status"), "3\n");
+  EXPECT_NE(follower_log().find("sentrik: --follow-logind: lost the system bus: "), std::string::npos)
+      << follower_log();
+  expect_machine_held();
+  EXPECT_EQ(why_no_notice(), "");
+  enter(kPassword);
+  EXPECT_TRUE(wait_until([&] { return sentrik_processes().empty(); }, seconds(60))) << run_output(kSentrikProcesses);
+  expect_machine_given_back();
+}
+
 // A kernel booted with sysrq_always_enabled keeps SysRq on whatever the
 // guard writes.
 class MachineLockWithSysRqAlwaysOn : public MachineLock {

@@ -2,13 +2,16 @@
 # Builds the guest for the machine tests from the build tree: an initramfs
 # with busybox, the program with every library it loads, the console's
 # terminfo entry, the PC speaker's module, root's settings file, the guest's
-# /init and the tests' helper that holds console switching as another locker
-# would; beside it the newest Debian kernel of /boot. Usage:
-#   make_image.sh SENTRIK SWITCH_HOLDER OUT_DIR PASSWORD OWNER
+# /init, the tests' helper that holds console switching as another locker
+# would, and dbus-daemon with the tests' private bus and the stand-in for
+# logind, for the follower of logind; beside it the newest Debian kernel of
+# /boot. Usage:
+#   make_image.sh SENTRIK SWITCH_HOLDER STAND_IN BUS_CONF OUT_DIR PASSWORD OWNER
 # Ends with 77 (skipped) and writes OUT_DIR/skipped when the packages it
 # needs cannot be installed here; fails when they can but are not.
 set -euo pipefail
-program=${1:?sentrik} holder=${2:?switch holder} out=${3:?output folder} password=${4:?password} owner=${5:?owner}
+program=${1:?sentrik} holder=${2:?switch holder} stand_in=${3:?stand-in for logind} bus_conf=${4:?bus config}
+out=${5:?output folder} password=${6:?password} owner=${7:?owner}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
@@ -17,6 +20,7 @@ missing() {
   command -v qemu-system-x86_64 >/dev/null || echo qemu-system-x86
   compgen -G '/boot/vmlinuz-*' >/dev/null || echo linux-image-amd64
   command -v busybox >/dev/null || echo busybox-static
+  command -v dbus-daemon >/dev/null || echo dbus-daemon
 }
 mapfile -t absent < <(missing)
 if ((${#absent[@]})); then
@@ -49,6 +53,9 @@ copy_with_libraries() {
 }
 copy_with_libraries "$program"
 copy_with_libraries "$holder"
+copy_with_libraries "$stand_in"
+copy_with_libraries "$(command -v dbus-daemon)"
+cp "$bus_conf" "$root/etc/private_bus.conf"
 copy_with_libraries "$(command -v busybox)"
 ln -s busybox "$root/bin/sh"
 case $module in
