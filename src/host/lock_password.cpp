@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "host/account_shadow.h"
+
 namespace sentrik::host {
 
 bool account_checks(const Options& options, const SettingsValues& values) {
@@ -51,6 +53,8 @@ Result<LockPassword> account_lock_password(const std::string& terminal) {
 }
 
 Result<LockPassword> account_lock_password(const std::string& user, const std::string& terminal) {
+  // PAM's trial passes for such a password, and then nothing opens the lock.
+  if (const Result<void> can_open = shadow_can_open(user); !can_open) return failure(can_open.why());
   Result<std::unique_ptr<AccountPassword>> account = AccountPassword::open(user, terminal);
   if (!account) {
     return failure("the account password cannot be checked here (PAM service " + std::string(kPamService) +

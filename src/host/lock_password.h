@@ -43,7 +43,8 @@ class LockPassword {
 void tell_after_unlock(const AttemptRecord& record, const LockPassword& password, bool quiet);
 
 // The account's password for a lock on `terminal`, proved by a trial; or the
-// refusal's reason, in PAM's own words.
+// refusal's reason: a password locked or empty in the shadow file, where it
+// can be read, or PAM's own words.
 Result<LockPassword> account_lock_password(const std::string& terminal);
 // The same for the account named `user`.
 Result<LockPassword> account_lock_password(const std::string& user, const std::string& terminal);
