@@ -1,11 +1,15 @@
 // Every child of the program is forked, reaped and killed here: the lock
-// runs of the supervisor, and the guard that --detach sends on its way.
+// runs of the supervisor, the guard that --detach sends on its way, and the
+// commands the program runs (tmux).
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/supervisor_rules.h"
 #include "terminal/result.h"
@@ -18,6 +22,11 @@ Result<pid_t> fork_process();
 
 // Waits for `pid`, a child, to end; a child gone unseen ends as killed.
 RunEnd wait_for_end(pid_t pid);
+
+// Runs `command` (its program found on $PATH; no shell) with no input or
+// output, every signal at its default and none blocked, and waits for its
+// end `most` at most: then it is killed. Its end, or why it could not run.
+Result<RunEnd> run_command(const std::vector<std::string>& command, std::chrono::milliseconds most);
 
 class ChildProcess {
  public:
