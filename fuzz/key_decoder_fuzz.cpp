@@ -3,11 +3,13 @@
 // the "quiet" mark: where it stands in the rest, the wait for the rest of a
 // sequence ran out. The second is the "read ended" mark: a read of the
 // terminal ended there. Bit 0 of the third says the locale is not UTF-8
-// (8-bit controls). Every byte outside a sequence must give its own key
-// (after a lone ESC, Esc first); inside one, a byte gives nothing; a
-// complete sequence gives at most the key its kind allows, a broken one or
-// one grown too long nothing; and the decoder waits exactly while a
-// sequence is open, for its end once a key's sequence has begun.
+// (8-bit controls: each that begins or ends a sequence is read as ESC and
+// its 7-bit byte together). Every byte outside a sequence must give its own
+// key (after a lone ESC in an earlier read, Esc first); inside one, a byte
+// gives nothing; a complete sequence gives at most the key its kind allows,
+// a broken one, one grown too long or one with Alt nothing; and the decoder
+// waits exactly while a sequence is open, for its end once a key's sequence
+// has begun.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,6 @@ constexpr uint8_t kBel = 0x07;
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kDel = 0x7F;
-constexpr uint8_t kSt = 0x9C;
 constexpr KeyCode kEscKey = 0x011B;
 constexpr KeyCode kEnterKey = 0x1C0D;
 
@@ -60,8 +61,7 @@ bool breaks(uint8_t b) { return b < 0x20 || b >= kDel; }
 // what each may give. Each reader returns where the next thing begins.
 class Reference {
  public:
-  Reference(const std::vector<Event>& events, bool eight_bit)
-      : events_(events), eight_bit_(eight_bit), expected_(events.size()) {}
+  explicit Reference(const std::vector<Event>& events) : events_(events), expected_(events.size()) {}
 
   std::vector<Expected> run() {
     size_t i = 0;
@@ -70,9 +70,6 @@ class Reference {
       if (e.kind != Event::Kind::kByte) {
         after_cr_ = false;
         ++i;
-      } else if (c1(i)) {
-        after_cr_ = false;
-        i = eight_bit_control(i);
       } else if (e.byte == kEsc) {
         after_cr_ = false;
         const bool ends_string = esc_ends_string_;
@@ -100,30 +97,15 @@ class Reference {
     return kind == Kind::kString ? KeyDecoder::kMaxStringLength : KeyDecoder::kMaxControlLength;
   }
 
-  bool is_byte(size_t i) const { return events_[i].kind == Event::Kind::kByte; }
-  // An 8-bit control that begins or ends a sequence.
-  bool c1(size_t i) const {
-    if (!eight_bit_ || !is_byte(i)) return false;
-    const uint8_t b = events_[i].byte;
-    return b == 0x9B || b == 0x8F || b == 0x90 || b == 0x98 || b == 0x9D || b == 0x9E || b == 0x9F || b == kSt;
-  }
-
-  size_t eight_bit_control(size_t i) {
-    const uint8_t b = events_[i].byte;
-    if (b == kSt) return i + 1;
-    const Kind kind = b == 0x9B ? Kind::kCsi : b == 0x8F ? Kind::kSs3 : Kind::kString;
-    expected_[i].waiting = waiting_in(kind);
-    return sequence(i + 1, kind);
-  }
-
-  // After an ESC at `s`: Esc, or the sequence it begins.
+  // After an ESC at `s`: Esc, Alt and a key, or the sequence it begins.
   size_t escape(size_t s, bool ends_string) {
     expected_[s].waiting = Waiting::kForMore;
     bool apart = false;
+    bool alt = false;
     for (size_t j = s + 1; j < events_.size(); ++j) {
       const Event& e = events_[j];
       if (e.kind == Event::Kind::kQuiet) {
-        if (!ends_string) expected_[j].allowed = Allowed::kEsc;
+        if (!alt && !ends_string) expected_[j].allowed = Allowed::kEsc;
         return j + 1;
       }
       if (e.kind == Event::Kind::kReadEnded) {
@@ -132,29 +114,39 @@ class Reference {
         continue;
       }
       const uint8_t c = e.byte;
-      if (ends_string && c == '\\') return j + 1;  // ST
+      if (c == kEsc) {
+        if (apart || alt) {  // Esc (when apart), and this ESC begins anew
+          expected_[j].esc_first = apart && !alt && !ends_string;
+          return j;
+        }
+        alt = true;  // ESC ESC together: Alt and what follows
+        ends_string = false;
+        expected_[j].waiting = Waiting::kForMore;
+        continue;
+      }
       Kind kind;
       if (c == '[') {
         kind = Kind::kCsi;
       } else if (c == 'O') {
         kind = Kind::kSs3;
-      } else if (!apart && (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_')) {
+      } else if (apart) {
+        if (!(ends_string && c == '\\')) expected_[j].esc_first = !alt && !ends_string;
+        return ends_string && c == '\\' ? j + 1 : j;  // the byte as if alone
+      } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
         kind = Kind::kString;
-      } else if (!apart && c >= 0x20 && c <= 0x2F) {
+      } else if (c >= 0x20 && c <= 0x2F) {
         kind = Kind::kNf;
       } else {
-        // Esc, and then the byte as if alone (another ESC, an 8-bit control).
-        expected_[j].esc_first = !ends_string;
-        return j;
+        return j + 1;  // Alt and a key, whatever byte it sends
       }
       expected_[j].waiting = waiting_in(kind);
-      return sequence(j + 1, kind);
+      return sequence(j + 1, kind, alt);
     }
     return events_.size();
   }
 
   // The bytes after a sequence's introducer, which counts as its first.
-  size_t sequence(size_t j, Kind kind) {
+  size_t sequence(size_t j, Kind kind, bool alt) {
     size_t length = 1;
     std::string parameters;
     for (; j < events_.size(); ++j) {
@@ -165,7 +157,6 @@ class Reference {
         continue;
       }
       const uint8_t b = e.byte;
-      if (c1(j)) return j;
       if (b == kEsc) {
         esc_ends_string_ = kind == Kind::kString;
         return j;
@@ -179,7 +170,7 @@ class Reference {
           if (b >= 0x30) return j + 1;
           break;
         case Kind::kLinux:
-          if (b >= 'A' && b <= 'E') {
+          if (!alt && b >= 'A' && b <= 'E') {
             expected_[j].allowed = Allowed::kFunctionKey;
             expected_[j].value = b;
           }
@@ -191,7 +182,7 @@ class Reference {
           } else if (b < 0x40) {
             parameters += static_cast<char>(b);
           } else {
-            final_byte(j, kind, parameters, b);
+            if (!alt) final_byte(j, kind, parameters, b);
             return j + 1;
           }
           break;
@@ -232,7 +223,6 @@ class Reference {
   }
 
   const std::vector<Event>& events_;
-  const bool eight_bit_;
   std::vector<Expected> expected_;
   bool after_cr_ = false;          // the last byte was CR, in the same read
   bool esc_ends_string_ = false;   // the ESC next came inside a string
@@ -305,7 +295,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   events.push_back({Event::Kind::kQuiet, 0});  // the terminal falls silent at the end
 
-  const std::vector<Expected> expected = Reference(events, eight_bit).run();
+  // The reference reads each 8-bit control that begins or ends a sequence
+  // as ESC and its 7-bit byte; what the two may give is the control's.
+  std::vector<Event> read;
+  std::vector<size_t> second_of;  // for each event, where its last byte is in `read`
+  for (const Event& e : events) {
+    const uint8_t b = e.byte;
+    const bool c1 = eight_bit && e.kind == Event::Kind::kByte &&
+                    (b == 0x9B || b == 0x8F || b == 0x90 || b == 0x98 || b == 0x9D || b == 0x9E || b == 0x9F ||
+                     b == 0x9C);
+    if (c1) read.push_back({Event::Kind::kByte, kEsc});
+    read.push_back(c1 ? Event{Event::Kind::kByte, static_cast<uint8_t>(b - 0x40)} : e);
+    second_of.push_back(read.size() - 1);
+  }
+  const std::vector<Expected> read_expected = Reference(read).run();
+  std::vector<Expected> expected;
+  for (size_t i = 0; i < events.size(); ++i) {
+    Expected e = read_expected[second_of[i]];
+    const bool c1 = i == 0 ? second_of[0] == 1 : second_of[i] - second_of[i - 1] == 2;
+    if (c1) e.esc_first = read_expected[second_of[i] - 1].esc_first;  // the ESC's
+    expected.push_back(e);
+  }
   KeyDecoder decoder(eight_bit);
   for (size_t i = 0; i < events.size(); ++i) {
     std::vector<KeyCode> keys;

@@ -1,9 +1,11 @@
 #include "host/account_shadow.h"
 
+#include <link.h>
 #include <shadow.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace sentrik::host {
@@ -51,6 +53,18 @@ Result<void> shadow_can_open(const std::string& user, const char* shadow_file) {
   }
   std::fclose(file);
   return verdict;
+}
+
+bool pam_unix_loaded() {
+  bool found = false;
+  dl_iterate_phdr(
+      [](dl_phdr_info* object, size_t, void* found_it) {
+        const char* slash = object->dlpi_name != nullptr ? std::strrchr(object->dlpi_name, '/') : nullptr;
+        if (slash != nullptr && std::strcmp(slash + 1, "pam_unix.so") == 0) *static_cast<bool*>(found_it) = true;
+        return 0;
+      },
+      &found);
+  return found;
 }
 
 }  // namespace sentrik::host

@@ -52,12 +52,15 @@ Result<LockPassword> account_lock_password(const std::string& terminal) {
 }
 
 Result<LockPassword> account_lock_password(const std::string& user, const std::string& terminal) {
-  // PAM's trial passes for such a password, and then nothing opens the lock.
-  if (const Result<void> can_open = shadow_can_open(user); !can_open) return failure(can_open.why());
   Result<std::unique_ptr<AccountPassword>> account = AccountPassword::open(user, terminal);
   if (!account) {
     return failure("the account password cannot be checked here (PAM service " + std::string(kPamService) +
                    ", /etc/pam.d/" + kPamService + "): " + account.why());
+  }
+  // The trial passes for a password that pam_unix finds locked, and then
+  // nothing opens the lock.
+  if (pam_unix_loaded()) {
+    if (const Result<void> can_open = shadow_can_open(user); !can_open) return failure(can_open.why());
   }
   return LockPassword(std::move(*account));
 }

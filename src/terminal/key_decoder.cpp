@@ -11,7 +11,6 @@ constexpr uint8_t kBel = 0x07;
 constexpr uint8_t kLineFeed = '\n';
 constexpr uint8_t kStringTerminator = '\\';  // after ESC
 
-// The 8-bit controls that begin or end sequences.
 constexpr uint8_t kC1Dcs = 0x90;
 constexpr uint8_t kC1Sos = 0x98;
 constexpr uint8_t kC1Csi = 0x9B;
@@ -20,6 +19,14 @@ constexpr uint8_t kC1Osc = 0x9D;
 constexpr uint8_t kC1Pm = 0x9E;
 constexpr uint8_t kC1Apc = 0x9F;
 constexpr uint8_t kC1Ss3 = 0x8F;
+
+// The 8-bit controls that begin or end sequences, each ESC and the byte
+// this much lower.
+constexpr uint8_t kC1Offset = 0x40;
+constexpr bool is_c1_sequence_control(uint8_t byte) {
+  return byte == kC1Csi || byte == kC1Ss3 || byte == kC1Dcs || byte == kC1Sos || byte == kC1Osc ||
+         byte == kC1Pm || byte == kC1Apc || byte == kC1St;
+}
 
 constexpr bool is_parameter(uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 constexpr bool is_intermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
@@ -36,13 +43,23 @@ constexpr bool breaks_sequence(uint8_t byte) { return byte < 0x20 || byte >= cha
 
 DecodedKeys KeyDecoder::feed(uint8_t byte) {
   DecodedKeys keys;
-  if (eight_bit_ && eight_bit_control(byte, keys)) return keys;
-  switch (state_) {
-    case State::kGround: ground(byte, keys); break;
-    case State::kEscape: escape(byte, keys); break;
-    default: in_sequence(byte, keys); break;
+  if (eight_bit_ && is_c1_sequence_control(byte)) {
+    // As ESC and its 7-bit byte, sent together.
+    step(chars::kEsc, keys);
+    step(static_cast<uint8_t>(byte - kC1Offset), keys);
+  } else {
+    step(byte, keys);
   }
   return keys;
+}
+
+void KeyDecoder::step(uint8_t byte, DecodedKeys& keys) {
+  if (byte == chars::kEsc) return esc(keys);
+  switch (state_) {
+    case State::kGround: ground(byte, keys); return;
+    case State::kEscape: escape(byte, keys); return;
+    default: in_sequence(byte, keys); return;
+  }
 }
 
 void KeyDecoder::read_ended() {
@@ -51,8 +68,8 @@ void KeyDecoder::read_ended() {
 }
 
 std::optional<KeyCode> KeyDecoder::quiet() {
-  const bool lone_esc = state_ == State::kEscape && !ends_string_;
-  finish();
+  const bool lone_esc = state_ == State::kEscape && !alt_ && !ends_string_;
+  finish(std::nullopt);
   after_cr_ = false;
   if (lone_esc) return keys::kEsc;
   return std::nullopt;
@@ -72,42 +89,54 @@ KeyDecoder::Waiting KeyDecoder::waiting() const {
 }
 
 void KeyDecoder::ground(uint8_t byte, DecodedKeys& keys) {
-  if (byte == chars::kEsc) {
-    begin(State::kEscape);
-    return;
-  }
   const bool second_half = after_cr_ && byte == kLineFeed;
   after_cr_ = byte == chars::kEnter;
   if (!second_half) keys.add(byte_key(byte));
 }
 
-void KeyDecoder::escape(uint8_t byte, DecodedKeys& keys) {
-  if (ends_string_ && byte == kStringTerminator) {
-    finish();
+void KeyDecoder::esc(DecodedKeys& keys) {
+  if (state_ == State::kEscape && apart_) {
+    // A lone ESC, then another apart: Esc, and the next begins.
+    if (!alt_ && !ends_string_) keys.add(keys::kEsc);
+    begin(State::kEscape);
+    alt_ = false;
     return;
   }
+  // ESC ESC together is Alt with Esc, or with a key that sends a sequence.
+  // ESC anywhere else begins a sequence, dropping one left unfinished.
+  const bool alt = state_ == State::kEscape && !alt_;
+  const bool in_string = state_ == State::kString;
+  begin(State::kEscape);
+  alt_ = alt;
+  ends_string_ = in_string;
+}
+
+void KeyDecoder::escape(uint8_t byte, DecodedKeys& keys) {
   if (byte == '[') return begin(State::kControl);
   if (byte == 'O') return begin(State::kSingleShift);
-  if (!apart_ && begins_string(byte)) return begin(State::kString);
-  if (!apart_ && is_intermediate(byte)) return begin(State::kIntermediate);
-  // Any other byte, ESC, Enter and DEL included: the ESC was the Esc key
-  // (unless it ended a string), and the byte is read as if it came alone.
-  const bool was_esc_key = !ends_string_;
-  finish();
-  if (was_esc_key) keys.add(keys::kEsc);
+  if (!apart_) {
+    if (begins_string(byte)) return begin(State::kString);
+    if (is_intermediate(byte)) return begin(State::kIntermediate);
+    finish(std::nullopt);  // Alt and a key: any other byte, Enter and DEL included
+    return;
+  }
+  // The byte came after the ESC, not with it: the ESC was the Esc key
+  // (unless it ended a string, or stood for Alt), and the byte is a key.
+  const bool esc_key = !alt_ && !ends_string_;
+  const bool string_end = ends_string_ && byte == kStringTerminator;
+  finish(std::nullopt);
+  if (string_end) return;
+  if (esc_key) keys.add(keys::kEsc);
   ground(byte, keys);
 }
 
 void KeyDecoder::in_sequence(uint8_t byte, DecodedKeys& keys) {
-  if (byte == chars::kEsc) {
-    const bool in_string = state_ == State::kString;
-    begin(State::kEscape);
-    ends_string_ = in_string;
+  if (state_ == State::kString && byte == kBel) {
+    finish(std::nullopt);
     return;
   }
-  if (state_ == State::kString && byte == kBel) return finish();
   if (breaks_sequence(byte)) {
-    finish();
+    finish(std::nullopt);
     ground(byte, keys);
     return;
   }
@@ -118,18 +147,17 @@ void KeyDecoder::in_sequence(uint8_t byte, DecodedKeys& keys) {
       if (const std::optional<KeyCode> key = control_byte(byte)) keys.add(*key);
       break;
     case State::kLinuxFunction:
-      finish();
-      if (const std::optional<KeyCode> key = linux_function_key(byte)) keys.add(*key);
+      if (const std::optional<KeyCode> key = finish(linux_function_key(byte))) keys.add(*key);
       break;
     case State::kIntermediate:
-      if (!is_intermediate(byte)) finish();
+      if (!is_intermediate(byte)) finish(std::nullopt);
       break;
     case State::kString:
     case State::kGround:
     case State::kEscape: break;
   }
   const size_t longest = state_ == State::kString ? kMaxStringLength : kMaxControlLength;
-  if (state_ != State::kGround && length_ >= longest) finish();
+  if (state_ != State::kGround && length_ >= longest) finish(std::nullopt);
 }
 
 std::optional<KeyCode> KeyDecoder::control_byte(uint8_t byte) {
@@ -153,35 +181,17 @@ std::optional<KeyCode> KeyDecoder::control_byte(uint8_t byte) {
     return std::nullopt;
   }
   // A final byte, 40h-7Eh.
-  const bool single_shift = state_ == State::kSingleShift;
-  finish();
-  if (unknown_) return std::nullopt;
-  if (single_shift) return parameter_count_ == 0 ? ss3_key(byte) : std::nullopt;
-  return csi_key(parameters_, parameter_count_, byte);
+  if (unknown_) return finish(std::nullopt);
+  if (state_ == State::kSingleShift) return finish(parameter_count_ == 0 ? ss3_key(byte) : std::nullopt);
+  return finish(csi_key(parameters_, parameter_count_, byte));
 }
 
-bool KeyDecoder::eight_bit_control(uint8_t byte, DecodedKeys& keys) {
-  State begins;
-  switch (byte) {
-    case kC1Csi: begins = State::kControl; break;
-    case kC1Ss3: begins = State::kSingleShift; break;
-    case kC1Dcs:
-    case kC1Sos:
-    case kC1Osc:
-    case kC1Pm:
-    case kC1Apc: begins = State::kString; break;
-    case kC1St: begins = State::kGround; break;  // ends a string; alone, nothing
-    default: return false;
-  }
-  // As ESC and its byte would: a lone ESC before it was the Esc key, a
-  // sequence left unfinished is dropped.
-  if (state_ == State::kEscape && !ends_string_) keys.add(keys::kEsc);
-  if (begins == State::kGround) {
-    finish();
-  } else {
-    begin(begins);
-  }
-  return true;
+std::optional<KeyCode> KeyDecoder::finish(std::optional<KeyCode> key) {
+  const bool alt = alt_;
+  state_ = State::kGround;
+  alt_ = false;
+  if (alt) return std::nullopt;
+  return key;
 }
 
 void KeyDecoder::begin(State state) {

@@ -1,12 +1,12 @@
 // The terminal's input bytes turned into PC key codes by the standard syntax
 // of escape sequences, so that nothing is guessed: a sequence the key table
 // knows gives its key; every other complete sequence (CSI, SS3, the strings
-// OSC, DCS, SOS, PM and APC, nF) gives nothing, swallowed whole. ESC and a
-// byte that begins no sequence is Esc and then that byte's key, as ncurses
-// reads it: Alt and a key arrives so, and so does Esc typed quickly before a
-// key (always, under tmux's escape-time), and the two cannot be told apart.
-// Pure: no input, no clock. The PC says where each read of the terminal
-// ended and when the wait for the rest of a sequence ran out.
+// OSC, DCS, SOS, PM and APC, nF) and every Alt combination (ESC and a key
+// sent together, in one read) gives nothing, swallowed whole. ESC and then,
+// in a later read, a byte that goes on with no key's sequence is Esc and
+// that key: Esc typed quickly before a key. Pure: no input, no clock. The PC
+// says where each read of the terminal ended and when the wait for the rest
+// of a sequence ran out.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@
 namespace sentrik::terminal {
 
 // What one byte gives: no key, one, or two (Esc, then the key of the byte
-// that followed it).
+// that followed it apart).
 class DecodedKeys {
  public:
   void add(KeyCode key) {
@@ -38,9 +38,9 @@ class DecodedKeys {
 class KeyDecoder {
  public:
   // With `eight_bit_controls` (a locale that is not UTF-8, where 80h-9Fh
-  // are no characters' bytes) the C1 controls that begin sequences are
-  // read as ESC and their 7-bit byte: 9Bh CSI, 8Fh SS3, 90h DCS, 9Dh OSC,
-  // 98h SOS, 9Eh PM, 9Fh APC; 9Ch (ST) ends a string.
+  // are no characters' bytes) the C1 controls that begin or end sequences
+  // are read as ESC and their 7-bit byte, together: 9Bh CSI, 8Fh SS3, 90h
+  // DCS, 9Dh OSC, 98h SOS, 9Eh PM, 9Fh APC, 9Ch ST.
   explicit KeyDecoder(bool eight_bit_controls = false) : eight_bit_(eight_bit_controls) {}
 
   // The next byte, in the order the terminal sent them. A byte that breaks
@@ -53,8 +53,7 @@ class KeyDecoder {
 
   // One read of the terminal ended: what comes next was sent apart. After
   // a lone ESC only `[` and `O` then go on with a sequence (the rest of a
-  // key's, over a slow line); strings and nF, which no key sends, begin
-  // only with their ESC, and apart from it those bytes are typed keys.
+  // key's, over a slow line); any other byte makes it Esc, then is a key.
   void read_ended();
 
   // The wait that waiting() asks for ran out: a lone ESC is the Esc key,
@@ -91,16 +90,17 @@ class KeyDecoder {
   };
 
   void step(uint8_t byte, DecodedKeys& keys);
+  void esc(DecodedKeys& keys);
   void ground(uint8_t byte, DecodedKeys& keys);
   void escape(uint8_t byte, DecodedKeys& keys);
   void in_sequence(uint8_t byte, DecodedKeys& keys);
   std::optional<KeyCode> control_byte(uint8_t byte);
-  bool eight_bit_control(uint8_t byte, DecodedKeys& keys);
+  std::optional<KeyCode> finish(std::optional<KeyCode> key);
   void begin(State state);
-  void finish() { state_ = State::kGround; }
 
   const bool eight_bit_;
   State state_ = State::kGround;
+  bool alt_ = false;          // ESC ESC together: what follows is Alt-prefixed, nothing
   bool apart_ = false;        // kEscape: a read ended since the ESC
   bool ends_string_ = false;  // kEscape: the ESC came inside a string (ST's first half)
   bool after_cr_ = false;     // kGround: the last byte of this read was CR

@@ -26,15 +26,12 @@ struct TerminalKey {
 constexpr TerminalKey kTerminalKeys[] = {
     {keys::kEnter, "\r"},       {keys::kBackspace, "\x7f"},  {keys::kTab, "\t"},
     {keys::kCtrlC, "\x03"},     {keys::kLeft, "\x1b[D"},     {keys::kRight, "\x1b[C"},
-    {keys::kF1, "\x1bOP"},      {keys::kDel, "\x1b[3~"},
-    // As a terminal that reports Alt apart sends it (CSI u): plain ESC x is
-    // Esc and x, as Esc typed quickly before x is.
-    {keys::kAltX, "\x1b[120;3u"},
+    {keys::kF1, "\x1bOP"},      {keys::kDel, "\x1b[3~"},     {keys::kAltX, "\x1bx"},
 };
 
-// The bytes a terminal sends for `keys`, in bursts: a lone Esc is followed
-// by a pause, the quiet that makes it Esc alone. Nothing where a terminal
-// has no such key (Ctrl+Break).
+// The bytes a terminal sends for `keys`, in bursts: a lone Esc must be
+// followed by a pause, or it and the next key are one Alt combination.
+// Nothing where a terminal has no such key (Ctrl+Break).
 std::optional<std::vector<std::string>> terminal_bursts(const std::vector<KeyCode>& keys) {
   std::vector<std::string> bursts(1);
   for (KeyCode key : keys) {

@@ -37,7 +37,7 @@ case_break_keys() {
 # The pane's locale is C, whose characters are not UTF-8.
 case_typed_keys() {
   run_rows typed_keys_row \
-    "Alt+x (ESC x together) is Esc, then x|prompt|x|61 62 1b 78 0d|unlocked" \
+    "Alt+x does nothing|prompt|x|61 62 1b 78 0d|refused" \
     "Esc, then a key typed quickly, is Esc and the key|fast|x|61 62 1b 78 0d|unlocked" \
     "Esc alone empties the line|prompt|x|61 62 1b - 78 0d|unlocked" \
     "F13 (Shift+F3 on some terminals) is swallowed whole|prompt|[25~|61 62 1b 5b 32 35 7e 0d|refused" \
