@@ -1,6 +1,8 @@
 #include "host/child_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 #include "host/exit_status.h"
 
@@ -43,18 +46,51 @@ RunEnd wait_for_end(pid_t pid) {
   return got == pid ? run_end(wait_status) : kGoneUnseen;
 }
 
-Result<RunEnd> run_program(const std::string& path, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const Result<pid_t> pid = fork_process();
-  if (!pid) return failure(pid.why());
-  if (*pid == 0) {
-    execv(path.c_str(), argv.data());
-    std::fprintf(stderr, "sentrik: cannot start %s: %s\n", path.c_str(), std::strerror(errno));
-    _exit(kExitFault);
+Result<RunEnd> run_command(const std::vector<std::string>& command, CommandOutput output,
+                           std::optional<std::chrono::milliseconds> most) {
+  if (command.empty()) return failure("no command to run");
+  std::vector<char*> arguments;
+  for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
+  arguments.push_back(nullptr);
+  // posix_spawn, not fork: the lock's threads may hold locks a forked copy
+  // would wait on.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (output == CommandOutput::kNowhere) {
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+    }
   }
-  return wait_for_end(*pid);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return failure("could not run " + command[0] + ": " + std::strerror(spawned));
+  if (!most) return wait_for_end(pid);
+
+  // Polled: the program's signals are taken elsewhere, and a command that
+  // is waited for ends within milliseconds.
+  constexpr std::chrono::milliseconds kPoll{5};
+  const auto deadline = std::chrono::steady_clock::now() + *most;
+  for (;;) {
+    int wait_status = 0;
+    const pid_t got = waitpid(pid, &wait_status, WNOHANG);
+    if (got == pid) return run_end(wait_status);
+    if (got < 0 && errno != EINTR) return kGoneUnseen;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(kPoll);
+  }
+  kill(pid, SIGKILL);
+  return wait_for_end(pid);
 }
 
 Result<ChildProcess> ChildProcess::start(const std::function<int()>& body) {

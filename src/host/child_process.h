@@ -1,10 +1,12 @@
 // Every child of the program is forked, reaped and killed here: the lock
 // runs of the supervisor, the guard that --detach sends on its way, and the
-// detached locks that --follow-logind starts.
+// commands the program runs (tmux, and the detached locks that
+// --follow-logind starts).
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,9 +24,15 @@ Result<pid_t> fork_process();
 // Waits for `pid`, a child, to end; a child gone unseen ends as killed.
 RunEnd wait_for_end(pid_t pid);
 
-// Runs the program `path` with `arguments` (its name first) and waits for its
-// end; a program that cannot be started ends with kExitFault, and says why.
-Result<RunEnd> run_program(const std::string& path, const std::vector<std::string>& arguments);
+// Where a command run by the program writes.
+enum class CommandOutput { kNowhere, kInherited };
+
+// Runs `command` (its program named by a path, or found on $PATH; no shell)
+// with no input, its output as `output` says, every signal at its default
+// and none blocked, and waits for its end; `most`, when given, at most: then
+// it is killed. Its end, or why it could not run.
+Result<RunEnd> run_command(const std::vector<std::string>& command, CommandOutput output,
+                           std::optional<std::chrono::milliseconds> most);
 
 class ChildProcess {
  public:

@@ -17,6 +17,7 @@
 #include "host/signals.h"
 #include "host/sound_choice.h"
 #include "host/system_log.h"
+#include "host/tmux_message.h"
 #include "lock/run_lock.h"
 #include "terminal/terminal_check.h"
 #include "terminal/terminal_pc.h"
@@ -100,6 +101,21 @@ Result<void> terminal_at_hand() {
   return terminal::in_the_foreground();
 }
 
+// Each line on standard error, and all of them in one message through tmux,
+// whose redraw after its lock-command would hide them.
+void tell_after_unlock(const std::vector<std::string>& lines) {
+  constexpr std::string_view kPrefix = "sentrik: ";
+  std::string together;
+  for (const std::string& line : lines) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    const bool prefixed = line.compare(0, kPrefix.size(), kPrefix) == 0;
+    together += together.empty() ? line : "; " + line.substr(prefixed ? kPrefix.size() : 0);
+  }
+  if (together.empty()) return;
+  std::fflush(stderr);
+  if (const std::optional<TmuxClient> tmux = tmux_client(terminal_device())) tell_tmux(*tmux, together);
+}
+
 }  // namespace
 
 int lock_this_terminal(const ConfigPath& config, const Options& options) {
@@ -172,11 +188,12 @@ int lock_terminal(LockRequest& request, const Supervised* supervised) {
       record.alarm_ran();
       return kExitAlarm;
     }
-    tell_after_unlock(record, password, request.quiet);
+    std::vector<std::string> told = after_unlock_lines(record, password, request.quiet);
     if (!request.stands_in.empty()) {
-      std::fprintf(stderr, "sentrik: the account password opened the lock in place of the lock password: %s\n",
-                   request.stands_in.c_str());
+      told.push_back("sentrik: the account password opened the lock in place of the lock password: " +
+                     request.stands_in);
     }
+    tell_after_unlock(told);
     return kExitSuccess;
   } catch (const std::exception& e) {
     ends.screen(false);

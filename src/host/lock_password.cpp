@@ -1,7 +1,8 @@
 #include "host/lock_password.h"
 
-#include <cstdio>
 #include <ctime>
+
+#include "host/account_shadow.h"
 
 namespace sentrik::host {
 
@@ -37,13 +38,13 @@ std::string LockPassword::note_after_unlock() const {
          "); change it with: passwd";
 }
 
-void tell_after_unlock(const AttemptRecord& record, const LockPassword& password, bool quiet) {
+std::vector<std::string> after_unlock_lines(const AttemptRecord& record, const LockPassword& password, bool quiet) {
+  std::vector<std::string> lines;
   if (const std::optional<std::string> summary = record.summary(std::time(nullptr)); summary && !quiet) {
-    std::fprintf(stderr, "%s\n", summary->c_str());
+    lines.push_back(*summary);
   }
-  if (const std::string note = password.note_after_unlock(); !note.empty()) {
-    std::fprintf(stderr, "sentrik: %s\n", note.c_str());
-  }
+  if (const std::string note = password.note_after_unlock(); !note.empty()) lines.push_back("sentrik: " + note);
+  return lines;
 }
 
 Result<LockPassword> account_lock_password(const std::string& terminal) {
@@ -55,6 +56,11 @@ Result<LockPassword> account_lock_password(const std::string& user, const std::s
   if (!account) {
     return failure("the account password cannot be checked here (PAM service " + std::string(kPamService) +
                    ", /etc/pam.d/" + kPamService + "): " + account.why());
+  }
+  // The trial passes for a password that pam_unix finds locked, and then
+  // nothing opens the lock.
+  if (pam_unix_loaded()) {
+    if (const Result<void> can_open = shadow_can_open(user); !can_open) return failure(can_open.why());
   }
   return LockPassword(std::move(*account));
 }

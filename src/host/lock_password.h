@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/account_password.h"
 #include "host/attempt_record.h"
@@ -38,12 +39,14 @@ class LockPassword {
   std::unique_ptr<AccountPassword> account_;
 };
 
-// After an unlock, once the terminal is the user's again: the count of wrong
-// passwords (unless `quiet`) and what the password's check must tell.
-void tell_after_unlock(const AttemptRecord& record, const LockPassword& password, bool quiet);
+// What to tell after an unlock, once the terminal is the user's again: the
+// count of wrong passwords (unless `quiet`) and what the password's check
+// must tell, each a line that starts with "sentrik: ".
+std::vector<std::string> after_unlock_lines(const AttemptRecord& record, const LockPassword& password, bool quiet);
 
 // The account's password for a lock on `terminal`, proved by a trial; or the
-// refusal's reason, in PAM's own words.
+// refusal's reason: a password locked or empty in the shadow file, where it
+// can be read, or PAM's own words.
 Result<LockPassword> account_lock_password(const std::string& terminal);
 // The same for the account named `user`.
 Result<LockPassword> account_lock_password(const std::string& user, const std::string& terminal);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 #include "host/child_process.h"
 #include "host/exit_status.h"
@@ -17,13 +18,21 @@ namespace {
 
 // The program's own file, as the kernel names it, so that the lock it
 // starts is this program and is named for it (started as /proc/self/exe,
-// it would be "exe" to ps, pidof and the OOM killer).
+// it would be "exe" to ps, pidof and the OOM killer). Read at each Lock: once
+// an upgrade has replaced the file, the kernel names it " (deleted)", and the
+// lock is the new program at the same path.
 Result<std::string> this_program() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
   if (length < 0) return system_failure("cannot tell where this program is (/proc/self/exe)");
   if (static_cast<size_t>(length) >= sizeof path) return failure("this program's path is too long");
-  return std::string(path, static_cast<size_t>(length));
+  std::string program(path, static_cast<size_t>(length));
+  constexpr std::string_view kReplaced = " (deleted)";
+  if (program.size() > kReplaced.size() &&
+      program.compare(program.size() - kReplaced.size(), kReplaced.size(), kReplaced) == 0) {
+    program.resize(program.size() - kReplaced.size());
+  }
+  return program;
 }
 
 void say_on_stderr(const std::string& line) {
@@ -59,8 +68,15 @@ bool asks_for_the_console(LogindSignals& signals, const std::string& session, bo
 // The machine locked as --machine --detach locks it, which waits until it
 // is; when it does not lock, its guard has said why (the machine locked
 // already among the reasons).
-void lock_detached(const std::string& program, const Options& options) {
-  const Result<RunEnd> end = run_program(program, detached_lock_command(options));
+void lock_detached(const Options& options) {
+  const Result<std::string> program = this_program();
+  if (!program) {
+    say_on_stderr("the lock could not be started: " + program.why());
+    return;
+  }
+  std::vector<std::string> command = detached_lock_command(options);
+  command.front() = *program;
+  const Result<RunEnd> end = run_command(command, CommandOutput::kInherited, std::nullopt);
   if (!end) {
     say_on_stderr("the lock could not be started: " + end.why());
   } else if (end->kind == RunEnd::Kind::kExited && end->number == kExitSuccess) {
@@ -122,13 +138,14 @@ std::vector<std::string> detached_lock_command(const Options& options) {
 }
 
 int follow_logind(const Options& options) {
-  const Result<std::string> program = this_program();
-  if (!program) return refuse("--follow-logind: " + program.why());
+  if (const Result<std::string> program = this_program(); !program) {
+    return refuse("--follow-logind: " + program.why());
+  }
   Result<LogindSignals> signals = LogindSignals::connect();
   if (!signals) return refuse("--follow-logind: " + signals.why());
   say_on_stderr("following logind (" + signals->logind() + "): a Lock for a session on " + kConsoleSeat +
                 " locks the machine");
-  const std::string lost = follow(*signals, [&] { lock_detached(*program, options); }, say_on_stderr);
+  const std::string lost = follow(*signals, [&] { lock_detached(options); }, say_on_stderr);
   say_on_stderr(lost + "; ending, for its service to start it again");
   return kExitFault;
 }

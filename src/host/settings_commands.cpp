@@ -24,9 +24,10 @@ Result<void> acceptable(std::string_view password) {
   return {};
 }
 
+// One line within 80 columns, and an example that cannot be taken for the
+// password just typed.
 constexpr const char* kQuotesHint =
-    "sentrik: this password starts with a blank or holds a comma, so at the lock's prompt it\n"
-    "sentrik: must be typed between double quotes, like \"  a, b\" for  a, b\n";
+    "sentrik: for its leading blank or comma, type it at the lock as \"<password>\"\n";
 
 }  // namespace
 

@@ -30,14 +30,18 @@ constexpr uint8_t kPrintableScan[95] = {
 constexpr uint8_t printable_scan(char c) { return kPrintableScan[c - ' ']; }
 
 constexpr KeyCode kShiftTab = key(0x0F, 0x00);
+constexpr uint8_t kLineFeed = '\n';
 
 // Control codes 0-31 as Ctrl and a key of the US keyboard give them; those
 // with a key of their own (Tab, Enter, Esc, Backspace) take that key's code.
+// LF is Enter too: Ctrl+J ends the line in raw mode, as in a shell, and
+// tmux sends it for the keypad's Enter.
 KeyCode control_key(uint8_t code) {
   switch (code) {
     case chars::kBackspace: return kBackspace;
     case chars::kTab: return kTab;
-    case chars::kEnter: return kEnter;
+    case chars::kEnter:
+    case kLineFeed: return kEnter;
     case chars::kEsc: return keys::kEsc;
     case 0x00: return key(0x03, 0x00);  // Ctrl+2
     case 0x1C: return key(0x2B, 0x1C);  // Ctrl+backslash

@@ -12,8 +12,8 @@
 
 namespace sentrik::terminal {
 
-// A byte outside any escape sequence (ESC is the Esc key only once nothing
-// has followed it). Bytes above 127 (pieces of UTF-8) give keys no
+// A byte outside any escape sequence (ESC is the Esc key only once the
+// decoder knows it begins none). CR and LF are both Enter. Bytes above 127 (pieces of UTF-8) give keys no
 // PC keyboard gives, which the line editor ignores.
 KeyCode byte_key(uint8_t byte);
 

@@ -15,9 +15,17 @@ namespace {
 
 constexpr Cell kBlank{' ', 0x07};
 
-// Long enough for the bytes of one escape sequence to arrive together, short
-// enough that a lone Esc is one key at once.
-constexpr std::chrono::milliseconds kEscapeDelay{25};
+// A lone ESC is the Esc key once the terminal has been quiet this long;
+// until then a `[` or `O` may follow it, the rest of a key's sequence sent
+// apart (over a slow line, a byte every 30 ms say). The wait that editors
+// take (vim's ttimeoutlen): Esc still acts at once to the hand, and a key
+// typed after it within the wait is Esc and that key all the same.
+constexpr std::chrono::milliseconds kEscapeWait{100};
+// A begun sequence (or a run of them, each begun inside the last) that has
+// not ended this long after its first ESC is dropped, so that a broken or
+// hostile terminal cannot hold what is typed after it any longer. Even at
+// 110 baud a key's longest sequence comes within it.
+constexpr std::chrono::milliseconds kSequenceWait{1000};
 
 constexpr size_t kReadBytes = 256;  // at a time
 
@@ -45,7 +53,7 @@ TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, bool ring
       outside_(outside),
       ticks_(*this),
       wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      type_ahead_(screen.type_ahead()) {
+      decoder_(!screen.unicode()) {
   if (wake_fd_ < 0) {
     throw std::system_error(errno, std::generic_category(), "could not make the tick wake-up");
   }
@@ -85,12 +93,14 @@ void TerminalPc::send_screen() {
 }
 
 // Takes the bytes the terminal has, no more than the queue has room for
-// keys (a byte gives one key at most). A sequence left unfinished ends once
-// the terminal has been quiet for the escape delay. While the terminal is
-// too small to show the lock, what is typed waits in it.
+// keys (a byte gives one key at most, and a lone ESC before them one more).
+// A sequence left unfinished ends when the decoder's wait runs out. While
+// the terminal is too small to show the lock, what is typed waits in it.
 void TerminalPc::read_keys() {
   const int fd = screen_.input_fd();
   while (fd >= 0 && !terminal_gone_ && !keys_.full() && !screen_.too_small()) {
+    const size_t room = keys_.room() - (decoder_.pending() ? 1 : 0);
+    if (room == 0) break;
     pollfd input{fd, POLLIN, 0};
     if (poll(&input, 1, 0) <= 0) break;
     if (!(input.revents & POLLIN)) {
@@ -98,7 +108,8 @@ void TerminalPc::read_keys() {
       break;
     }
     uint8_t bytes[kReadBytes];
-    const ssize_t got = read(fd, bytes, std::min(sizeof bytes, keys_.room()));
+    const size_t asked = std::min(sizeof bytes, room);
+    const ssize_t got = read(fd, bytes, asked);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
     if (got == 0 || (got < 0 && errno == EIO)) {  // how a terminal says it has hung up
       hang_up();
@@ -108,12 +119,25 @@ void TerminalPc::read_keys() {
       outside_.events.fault(*this, system_failure("could not read the terminal").why);
       break;
     }
-    for (ssize_t i = 0; i < got; ++i) queue(decoder_.feed(type_ahead_.as_typed(bytes[i])));
-    quiet_at_ = std::chrono::steady_clock::now() + kEscapeDelay;
+    const auto now = std::chrono::steady_clock::now();
+    for (ssize_t i = 0; i < got; ++i) {
+      const bool was_pending = decoder_.pending();
+      for (const KeyCode key : decoder_.feed(bytes[i])) queue(key);
+      if (!was_pending && decoder_.pending()) pending_since_ = now;
+    }
+    // A full read may have left the rest of the same burst in the terminal.
+    if (static_cast<size_t>(got) < asked) decoder_.read_ended();
+    last_read_at_ = now;
   }
-  if (decoder_.pending() && !keys_.full() && std::chrono::steady_clock::now() >= quiet_at_) {
+  if (decoder_.pending() && !keys_.full() && std::chrono::steady_clock::now() >= quiet_at()) {
     queue(decoder_.quiet());
   }
+}
+
+std::chrono::steady_clock::time_point TerminalPc::quiet_at() const {
+  const auto limit = pending_since_ + kSequenceWait;
+  if (decoder_.waiting() == KeyDecoder::Waiting::kForTheEnd) return limit;
+  return std::min(limit, last_read_at_ + kEscapeWait);
 }
 
 void TerminalPc::queue(std::optional<KeyCode> key) {
@@ -212,8 +236,9 @@ void TerminalPc::wait() {
   const bool reading = !terminal_gone_ && !keys_.full() && !screen_.too_small();
   if (terminal_gone_) fds[0].fd = -1;
   if (!reading) fds[0].events = 0;
-  // Then an unfinished sequence waits for the rest until the escape delay.
-  const int timeout_ms = reading && decoder_.pending() ? ms_until(quiet_at_) : -1;
+  // Then an unfinished sequence waits for the rest until the decoder's wait
+  // runs out.
+  const int timeout_ms = reading && decoder_.pending() ? ms_until(quiet_at()) : -1;
   if (poll(fds, 3, timeout_ms) < 0) return;  // a signal: what it sent is read next time
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
   if (fds[1].revents & POLLIN) {

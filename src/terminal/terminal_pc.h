@@ -15,7 +15,6 @@
 #include "terminal/speaker_output.h"
 #include "terminal/terminal_screen.h"
 #include "terminal/tick_thread.h"
-#include "terminal/type_ahead.h"
 
 namespace sentrik::terminal {
 
@@ -87,6 +86,8 @@ class TerminalPc final : public Pc, private TickSink {
   void on_tick(uint32_t divisor) override;
   void read_keys();
   void queue(std::optional<KeyCode> key);
+  // When the decoder's wait for the rest of a sequence runs out.
+  std::chrono::steady_clock::time_point quiet_at() const;
   void hang_up();
   void send_screen();  // what was drawn, to the terminal
   void ring_bell_if_due();  // on the lock's thread, between screen updates, never inside a sequence
@@ -102,8 +103,8 @@ class TerminalPc final : public Pc, private TickSink {
 
   Cell video_[kScreenRows][kScreenColumns];
   KeyDecoder decoder_;
-  TypeAhead type_ahead_;
-  std::chrono::steady_clock::time_point quiet_at_;  // when a pending sequence ends
+  std::chrono::steady_clock::time_point last_read_at_;  // the last bytes came
+  std::chrono::steady_clock::time_point pending_since_;  // the decoder's sequences began
   KeyQueue keys_;
   uint64_t keys_arrived_ = 0;       // keys ever queued
   uint64_t keys_seen_by_wait_ = 0;  // of them, when wait last returned

@@ -2,7 +2,6 @@
 
 #include <curses.h>
 #include <langinfo.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,7 +57,6 @@ Result<void> TerminalScreen::open(const termios* found) {
   termios shell{};
   if (found != nullptr) shell = *found;
   const bool have_shell_modes = found != nullptr || tcgetattr(STDIN_FILENO, &shell) == 0;
-  const bool enter_became_lf = have_shell_modes && (shell.c_iflag & ICRNL) != 0;
   shell_modes_ = shell;
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
@@ -75,11 +73,6 @@ Result<void> TerminalScreen::open(const termios* found) {
   keypad(stdscr, FALSE);
   typeahead(-1);
   intrflush(stdscr, FALSE);
-  // ncurses changes the modes without flushing the input: what the terminal
-  // holds now was typed before, under the shell's modes.
-  int typed = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &typed) != 0 || typed < 0) typed = 0;
-  type_ahead_ = TypeAhead(static_cast<size_t>(typed), enter_became_lf);
   curs_set(0);
   cursor_shown_ = cursor_wanted_ = false;
   if (has_colors() && start_color() == OK) colours_ = COLORS;

@@ -11,7 +11,6 @@
 
 #include "console/pc.h"
 #include "terminal/result.h"
-#include "terminal/type_ahead.h"
 
 struct screen;   // ncurses' SCREEN
 struct _win_st;  // ncurses' WINDOW
@@ -61,8 +60,9 @@ class TerminalScreen {
 
   // Where the typed bytes are read; -1 while not open.
   int input_fd() const;
-  // What was typed before open() took the terminal, as it found it.
-  TypeAhead type_ahead() const { return type_ahead_; }
+  // Whether the locale's characters are UTF-8 (else bytes 80h-9Fh are
+  // controls); known once open.
+  bool unicode() const { return unicode_; }
 
  private:
   short pair_for(int16_t foreground, int16_t background);
@@ -85,7 +85,6 @@ class TerminalScreen {
   bool cursor_shown_ = false;
   bool too_small_ = false;
   ::_win_st* size_request_ = nullptr;  // the screen while too small
-  TypeAhead type_ahead_;
   // What close_in_a_hurry() needs, taken while the terminal was opened.
   termios shell_modes_{};
   char hurried_close_[128] = {};

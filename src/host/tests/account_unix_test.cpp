@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -140,22 +141,70 @@ TEST_F(AccountUnixTest, AnExpiredAccountLocksAndItsRightPasswordOpensNothing) {
   EXPECT_NE(said.find("Your account has expired"), std::string::npos) << said;
 }
 
-TEST_F(AccountUnixTest, AnAccountWithAnEmptyPasswordNeverUnlocks) {
-  // Debian's pam_unix has nullok: without PAM_DISALLOW_NULL_AUTHTOK any
-  // entry would open this lock.
-  ASSERT_TRUE(account_->change({"passwd", "--delete"}));
-  LockSession session = lock(As::kRootForTheAccount);
-  for (const char* entry : {"anything", "", "\"\"", "x", kTyped}) session.enter(entry);
-  ASSERT_EQ(session.end(), kExitAlarm) << session.output();
+// Wholly as the account, the shadow file cannot be read, and PAM's trial
+// alone decides: pam_unix answers for an empty password (Debian's has
+// nullok: without PAM_DISALLOW_NULL_AUTHTOK any entry would open this lock)
+// and for a locked one as for a wrong password. So such a lock starts, and
+// only the alarm ends it.
+TEST_F(AccountUnixTest, WithoutTheShadowFileAnEmptyOrLockedPasswordNeverUnlocks) {
+  const struct {
+    const char* what;
+    std::vector<std::string> change;
+    std::vector<const char*> entries;
+  } kinds[] = {
+      {"empty", {"passwd", "--delete"}, {"anything", "", "\"\"", "x", kTyped}},
+      {"locked", {"usermod", "--password", "!"}, {kTyped, kTyped, kTyped, kTyped, kTyped}},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    ASSERT_TRUE(account_->change(kind.change));
+    LockSession session = lock(As::kTheAccount);
+    for (const char* entry : kind.entries) session.enter(entry);
+    ASSERT_EQ(session.end(), kExitAlarm) << session.output();
+  }
 }
 
-TEST_F(AccountUnixTest, ALockedAccountNeverUnlocks) {
-  // pam_unix answers for a locked account as for a wrong password, and lets
-  // it in at the account step; so the lock starts, and only the alarm ends it.
-  ASSERT_TRUE(account_->change({"usermod", "--lock"}));
-  LockSession session = lock(As::kTheAccount);
-  for (int attempt = 0; attempt < 5; ++attempt) session.enter(kTyped);
-  ASSERT_EQ(session.end(), kExitAlarm) << session.output();
+// Where the shadow file can be read (root's effective id), a password there
+// that nothing could match is a refusal before the terminal is taken, that
+// says how to set one; --until-match finds no account password to stand in
+// with it either.
+TEST_F(AccountUnixTest, WithTheShadowFileALockedOrEmptyPasswordIsRefused) {
+  const struct {
+    const char* what;
+    std::vector<std::string> change;
+    const char* said;
+  } kinds[] = {
+      {"locked", {"usermod", "--lock"}, "is locked (its shadow entry starts with '!')"},
+      {"never set", {"usermod", "--password", "*"}, "is locked (its shadow entry starts with '*')"},
+      {"empty", {"passwd", "--delete"}, "has no password (its shadow entry is empty)"},
+  };
+  const std::string set_one = "; set one with: passwd " + account_->name();
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    ASSERT_TRUE(account_->change(kind.change));
+    testing::ProgramRun run(
+        account_->run_as(As::kRootForTheAccount, {program_, "--account", "--config", dir_ + "/none.conf"}), {});
+    ASSERT_EQ(run.exit_within(10000), kExitRefused) << run.output();
+    const std::string output = run.output();
+    EXPECT_NE(output.find(kind.said), std::string::npos) << output;
+    EXPECT_NE(output.find(set_one), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << "the terminal was taken: " << output;
+  }
+  testing::ProgramRun run(
+      account_->run_as(As::kRootForTheAccount, {program_, "--until-match", "--config", dir_ + "/none.conf"}), {});
+  std::string output;
+  for (int waited_ms = 0; waited_ms < 10000 && output.find("press a key to go on") == std::string::npos;
+       waited_ms += 20) {
+    usleep(20'000);
+    output = run.output();
+  }
+  EXPECT_NE(output.find("; nor can the account password stand in: the account " + account_->name() +
+                        " has no password (its shadow entry is empty)"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find(set_one), std::string::npos) << output;
+  run.type("x");
+  EXPECT_EQ(run.exit_within(10000), kExitRefused) << output;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(LineEditorOnTheTerminal, EachCaseOfTheTable) {
     ASSERT_TRUE(prompt_shown(*run)) << ScreenModel(run->output()).text();
     for (const std::string& burst : *bursts) {
       run->type(burst);
-      run->settle(150);  // longer than the escape delay: a lone Esc is Esc
+      run->settle(150);  // longer than the wait for a lone Esc
     }
     const ScreenModel screen(run->output());
     EXPECT_EQ(screen.cursor_row() + 1, c.cursor_row);

@@ -159,5 +159,74 @@ TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
       << "tmux goes on after a lock that ended without the password";
 }
 
+// What the lock has to say after an unlock goes to tmux too, since tmux
+// redraws its client over the line on standard error: shown on the
+// client's status line until a key is pressed there.
+TEST_F(TmuxLockTest, TmuxShowsTheWrongPasswordsAfterTheUnlock) {
+  use_the_readme_line(kReadmeLine);
+  ProgramRun client({"/bin/sh", "-c", "exec " + tmux_ + " attach -t inner"}, {});
+  ASSERT_TRUE(shows_inner_shell(client)) << ScreenModel(client.output()).text();
+  lock_client();
+  ASSERT_TRUE(prompt_shown(client)) << ScreenModel(client.output()).text();
+  client.type(kWrong);
+  ASSERT_TRUE(entry_shows(client, std::string(kWrong).size()));
+  client.type("\r");
+  ASSERT_TRUE(entry_shows(client, 0)) << "no fresh prompt after the wrong password";
+  enter(client, kPassword);
+  ASSERT_TRUE(shows_inner_shell(client)) << "tmux did not unlock after the password";
+
+  constexpr int kStatusRow = 24;
+  const std::string said = "sentrik: 1 wrong password while locked, at ";
+  const auto status_says = [&] { return ScreenModel(client.output()).row(kStatusRow).rfind(said, 0) == 0; };
+  EXPECT_TRUE(eventually(status_says)) << ScreenModel(client.output()).text();
+  usleep(1'500'000);  // twice tmux's display-time
+  EXPECT_TRUE(status_says()) << "the message went before a key was pressed";
+  client.type("x");
+  EXPECT_TRUE(eventually([&] { return !status_says(); })) << "a key leaves the message there";
+}
+
+// Inside a pane ($TMUX set), where tmux cannot be had, or hangs: the unlock
+// ends all the same, its line on standard error. A tmux that hangs is given
+// the message as one argument, and is ended.
+TEST_F(TmuxLockTest, TheUnlockEndsWhateverTmuxDoes) {
+  const std::string fake = folder_ + "/fake";
+  ASSERT_EQ(mkdir(fake.c_str(), 0700), 0);
+  std::ofstream(fake + "/tmux") << "#!/bin/sh\ncd '" << fake << "'\nfor word; do printf '%s\\n' \"$word\"; done > words\n"
+                                << "echo $$ > pid\nexec sleep 100\n";
+  ASSERT_EQ(chmod((fake + "/tmux").c_str(), 0700), 0);
+  const std::string no_server = "TMUX=" + folder_ + "/no-server,1,0";
+  const struct {
+    const char* what;
+    std::vector<std::string> environment;
+  } rows[] = {
+      {"no such server", {no_server}},
+      {"no tmux", {no_server, "PATH=" + folder_ + "/none"}},
+      {"a tmux that hangs", {no_server, "PATH=" + fake + ":/usr/bin:/bin"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto run = start({"--sound", "off"}, row.environment);
+    ASSERT_TRUE(prompt_shown(*run)) << ScreenModel(run->output()).text();
+    run->type(kWrong);
+    ASSERT_TRUE(entry_shows(*run, std::string(kWrong).size()));
+    run->type("\r");
+    ASSERT_TRUE(entry_shows(*run, 0));
+    enter(*run, kPassword);
+    EXPECT_EQ(run->exit_within(20000), 0);
+    EXPECT_NE(run->output().find("sentrik: 1 wrong password while locked, at "), std::string::npos);
+  }
+  std::ifstream words(fake + "/words");
+  std::vector<std::string> given;
+  for (std::string word; std::getline(words, word);) given.push_back(word);
+  ASSERT_EQ(given.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(given.begin(), given.begin() + 6),
+            (std::vector<std::string>{"-S", folder_ + "/no-server", "display-message", "-d", "0", "--"}));
+  EXPECT_EQ(given[6].rfind("sentrik: 1 wrong password while locked, at ", 0), 0u) << given[6];
+  pid_t hung = 0;
+  std::ifstream(fake + "/pid") >> hung;
+  ASSERT_GT(hung, 0);
+  EXPECT_FALSE(running(hung)) << "the tmux that hung was left running";
+}
+
 }  // namespace
 }  // namespace sentrik::host::testing

@@ -18,35 +18,47 @@ std::string hex(KeyCode key) {
   return text;
 }
 
-// Feeds each burst whole, with the escape delay's silence after it, and
-// lists the keys in hex.
-std::string decode(const std::vector<std::string_view>& bursts) {
-  KeyDecoder decoder;
+// How the terminal went on after each burst: silent until the wait ran out,
+// or with the next burst before it did (a slow line, a key typed quickly).
+enum class Then { kQuiet, kMore };
+
+struct DecodeCase {
+  const char* name;
+  std::vector<std::string_view> bursts;  // each one read of the terminal
+  const char* keys;                      // PC key codes as the BIOS gives them
+  Then then = Then::kQuiet;
+  bool eight_bit = false;
+};
+
+// Feeds each burst whole as one read, then what the case says, and lists
+// the keys in hex. The terminal is quiet after the last burst.
+std::string decode(const std::vector<std::string_view>& bursts, Then then = Then::kQuiet,
+                   bool eight_bit = false) {
+  KeyDecoder decoder(eight_bit);
   std::string keys;
-  auto add = [&](std::optional<KeyCode> key) {
-    if (!key) return;
+  auto add = [&](KeyCode key) {
     if (!keys.empty()) keys += ' ';
-    keys += hex(*key);
+    keys += hex(key);
   };
-  for (std::string_view burst : bursts) {
-    for (char byte : burst) add(decoder.feed(static_cast<uint8_t>(byte)));
-    add(decoder.quiet());  // the program calls it only when pending: elsewhere it gives nothing
+  for (size_t i = 0; i < bursts.size(); ++i) {
+    for (char byte : bursts[i]) {
+      for (KeyCode key : decoder.feed(static_cast<uint8_t>(byte))) add(key);
+    }
+    decoder.read_ended();
+    if (then == Then::kMore && i + 1 < bursts.size()) continue;
+    // The program calls it only when pending: elsewhere it gives nothing.
+    if (const std::optional<KeyCode> key = decoder.quiet()) add(*key);
     if (decoder.pending()) keys += " (still pending)";
   }
   return keys;
 }
 
-struct DecodeCase {
-  const char* name;
-  std::vector<std::string_view> bursts;  // the terminal is quiet after each
-  const char* keys;                      // PC key codes as the BIOS gives them
-};
-
 const DecodeCase kCases[] = {
     // Single bytes.
     {"printable", {"aZ~ 0|\""}, "1E61 2C5A 297E 3920 0B30 2B7C 2822"},
     {"Enter, Tab, Backspace as BS and as DEL", {"\r\t\b\x7f"}, "1C0D 0F09 0E08 0E08"},
-    {"LF is Ctrl+J, not Enter", {"\n"}, "240A"},
+    {"LF is Enter; CR LF in one read is one", {"\n", "\r\n", "\r", "\n", "\n\n", "\n\r"},
+     "1C0D 1C0D 1C0D 1C0D 1C0D 1C0D 1C0D 1C0D"},
     {"Ctrl and a letter", {"\x01\x03\x04\x1a"}, "1E01 2E03 2004 2C1A"},
     {"Ctrl and a digit or sign", {"\0\x1c\x1d\x1e\x1f"sv}, "0300 2B1C 1B1D 071E 0C1F"},
     {"bytes above 127 have no scan code", {"\xc3\xa9\x80\xff"}, "00C3 00A9 0080 00FF"},
@@ -59,6 +71,15 @@ const DecodeCase kCases[] = {
     {"ESC ESC is Alt+Esc", {"\x1b\x1b"}, ""},
     {"Alt and a key that sends a sequence", {"\x1b\x1b[A\x1b\x1bOM\x1b\x1bx"}, ""},
     {"ESC ESC ESC: Alt+Esc, then Esc", {"\x1b\x1b\x1b"}, "011B"},
+    // A key typed after Esc, before the wait for the rest ran out.
+    {"Esc, then a key typed quickly", {"\x1b", "x", "\x1b", "\r", "\x1b", "\x1b[D", "\x1b\x1b", "y"},
+     "011B 2D78 011B 1C0D 011B 4B00 1579", Then::kMore},
+    // Over a slow line a key's sequence comes a byte at a time.
+    {"a key's sequence a byte at a time", {"\x1b", "[", "D", "\x1b", "O", "M", "\x1b", "[", "2", "4", ";", "5", "~"},
+     "4B00 1C0D 8A00", Then::kMore},
+    {"strings and nF begin only together with their ESC", {"\x1b", "]a", "\x1b", "#1", "\x1b", "P"},
+     "011B 1B5D 1E61 011B 0423 0231 011B 1950", Then::kMore},
+    {"a string's ST apart", {"\x1b]0;t\x1b", "\\a"}, "1E61", Then::kMore},
     // Sequences the PC has no key for, swallowed whole.
     {"F13 or Shift+F3 of some terminals", {"ab\x1b[25~\r"}, "1E61 3062 1C0D"},
     {"a number no key has", {"\x1b[99~\x1b[16~\x1b[22~\x1b[0~\x1b[~"}, ""},
@@ -113,32 +134,72 @@ const DecodeCase kCases[] = {
     {"Ctrl and Alt with F-keys", {"\x1b[1;5P\x1b[15;5~\x1b[24;5~\x1b[1;3P\x1b[21;3~\x1b[24;3~"},
      "5E00 6200 8A00 6800 7100 8C00"},
     {"the modifier's place held by 1, or empty", {"\x1b[1A\x1b[1;1B\x1b[;5D"}, "4800 5000 7300"},
+    // 8-bit controls, where the locale is not UTF-8.
+    {"8-bit CSI and SS3", {"\x9b" "D\x8fM\x9b" "24;5~\x8fP\x9b[A"}, "4B00 1C0D 8A00 3B00 3B00", Then::kQuiet, true},
+    {"8-bit strings, ended by ST or BEL", {"\x9d" "0;title\x9c" "a\x90" "1$r\x07" "b\x9e" "p\x1b\\\x9f" "x\x98" "s\x9c"},
+     "1E61 3062", Then::kQuiet, true},
+    {"a stray ST is nothing", {"\x9c" "a"}, "1E61", Then::kQuiet, true},
+    {"ESC and an 8-bit control: Alt, or Esc when apart", {"\x1b\x9b" "A", "\x1b", "\x8fM"}, "011B 1C0D", Then::kMore,
+     true},
+    {"8-bit controls break a sequence", {"\x1b[1\x9b" "D\x1b]ti\x8f" "A"}, "4B00 4800", Then::kQuiet, true},
+    {"other C1 bytes are keys of no PC keyboard", {"\x85\x9a"}, "0085 009A", Then::kQuiet, true},
+    {"in UTF-8, C1 bytes are keys of no PC keyboard", {"\x9b" "D\x8fM"}, "009B 2044 008F 324D"},
 };
 
 TEST(KeyDecoder, DecodesEachByteStringByTheSyntax) {
-  for (const DecodeCase& c : kCases) EXPECT_EQ(decode(c.bursts), c.keys) << c.name;
+  for (const DecodeCase& c : kCases) EXPECT_EQ(decode(c.bursts, c.then, c.eight_bit), c.keys) << c.name;
 }
 
-// Bytes come in whatever pieces the terminal's reads give: a sequence cut
-// anywhere is pending, gives nothing yet, and decodes as if whole.
-TEST(KeyDecoder, ASequenceCutAnywhereWaitsForTheRest) {
-  const std::string_view sequences[] = {"\x1b[24;5~", "\x1bOM", "\x1b[[E", "\x1b]0;title\x1b\\",
-                                        "\x1b[97;5u", "\x1b\x1b[A", "\x1bP1$r\x07"};
+// A key's sequence comes in whatever pieces the terminal's reads give: cut
+// anywhere, it is pending and waits for its end, gives nothing yet, and
+// decodes as if whole. A lone ESC waits only for the quiet.
+TEST(KeyDecoder, AKeysSequenceCutAnywhereWaitsForItsEnd) {
+  const std::string_view sequences[] = {"\x1b[24;5~", "\x1bOM", "\x1b[[E", "\x1b[97;5u", "\x1b[1;5P"};
   for (std::string_view sequence : sequences) {
     const std::string whole = decode({sequence});
     for (size_t cut = 1; cut < sequence.size(); ++cut) {
+      SCOPED_TRACE(std::string(sequence.substr(1)) + " cut at " + std::to_string(cut));
       KeyDecoder decoder;
-      for (char byte : sequence.substr(0, cut)) {
-        EXPECT_FALSE(decoder.feed(static_cast<uint8_t>(byte))) << sequence.substr(1) << " cut at " << cut;
-      }
-      EXPECT_TRUE(decoder.pending()) << sequence.substr(1) << " cut at " << cut;
+      for (char byte : sequence.substr(0, cut)) EXPECT_TRUE(decoder.feed(static_cast<uint8_t>(byte)).empty());
+      decoder.read_ended();
+      EXPECT_EQ(decoder.waiting(),
+                cut == 1 ? KeyDecoder::Waiting::kForMore : KeyDecoder::Waiting::kForTheEnd);
       std::string rest;
       for (char byte : sequence.substr(cut)) {
-        if (const std::optional<KeyCode> key = decoder.feed(static_cast<uint8_t>(byte))) rest = hex(*key);
+        for (KeyCode key : decoder.feed(static_cast<uint8_t>(byte))) rest += hex(key);
       }
-      EXPECT_FALSE(decoder.pending()) << sequence.substr(1) << " cut at " << cut;
-      EXPECT_EQ(rest, whole) << sequence.substr(1) << " cut at " << cut;
+      EXPECT_FALSE(decoder.pending());
+      EXPECT_EQ(rest, whole);
     }
+  }
+}
+
+// A sequence that never ends is dropped once it holds its most bytes, one
+// of each kind; what follows is typed again.
+TEST(KeyDecoder, ASequenceThatNeverEndsIsDroppedAtItsLength) {
+  const struct {
+    const char* begins;
+    char filler;
+    size_t longest;
+  } kinds[] = {
+      {"\x1b[", '1', KeyDecoder::kMaxControlLength},
+      {"\x1bO", ';', KeyDecoder::kMaxControlLength},
+      {"\x1b ", '!', KeyDecoder::kMaxControlLength},
+      {"\x1b]", 'a', KeyDecoder::kMaxStringLength},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.begins + 1);
+    KeyDecoder decoder;
+    for (const char* byte = kind.begins; *byte != 0; ++byte) decoder.feed(static_cast<uint8_t>(*byte));
+    for (size_t length = 1; length + 1 < kind.longest; ++length) {
+      EXPECT_TRUE(decoder.feed(static_cast<uint8_t>(kind.filler)).empty());
+    }
+    EXPECT_TRUE(decoder.pending()) << "one byte short of its most";
+    EXPECT_TRUE(decoder.feed(static_cast<uint8_t>(kind.filler)).empty());
+    EXPECT_FALSE(decoder.pending());
+    std::string after;
+    for (KeyCode key : decoder.feed('x')) after += hex(key);
+    EXPECT_EQ(after, "2D78");
   }
 }
 

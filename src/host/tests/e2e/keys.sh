@@ -37,42 +37,63 @@ case_break_keys() {
 }
 
 # Keys as terminals send them, each row a lock of its own: what the row
-# shows, when the bytes are typed (at the prompt, or ahead: before the lock
-# takes the terminal), the password, the bytes in hex ("-" a pause longer
-# than the escape delay), and what follows: "unlocked" (status 0), or
-# "refused" (the entry did not match: the beep's BEL, a fresh notice
-# screen, the lock still running).
+# shows, how the bytes are typed (at the prompt; "slow": a byte every 30 ms,
+# as over a slow line; "fast": a byte every 10 ms, as typed quickly; "keys":
+# tmux's names of keys, which tmux turns into bytes; "ahead": before the lock
+# takes the terminal), the password, the bytes in hex ("-" a pause longer than
+# the wait for a lone Esc, "=" one longer than the wait for a sequence's
+# end), and what follows: "unlocked" (status 0), or "refused" (the entry did
+# not match: the beep's BEL, a fresh notice screen, the lock still running).
+# The pane's locale is C, whose characters are not UTF-8.
 case_typed_keys() {
   run_rows typed_keys_row \
     "Alt+x does nothing|prompt|x|61 62 1b 78 0d|refused" \
+    "Esc, then a key typed quickly, is Esc and the key|fast|x|61 62 1b 78 0d|unlocked" \
     "Esc alone empties the line|prompt|x|61 62 1b - 78 0d|unlocked" \
     "F13 (Shift+F3 on some terminals) is swallowed whole|prompt|[25~|61 62 1b 5b 32 35 7e 0d|refused" \
     "a key no terminal has is swallowed whole|prompt|[99~|61 62 1b 5b 39 39 7e 0d|refused" \
     "a CSI u key is swallowed whole|prompt|[97;5u|61 62 1b 5b 39 37 3b 35 75 0d|refused" \
     "focus-in is swallowed whole|prompt|[I|61 62 1b 5b 49 0d|refused" \
     "keypad Enter ends the line|prompt|ab|61 62 1b 4f 4d|unlocked" \
+    "keypad Enter under tmux (LF) ends the line|keys|ab|a b KPEnter|unlocked" \
+    "Ctrl+J ends the line|keys|ab|a b C-j|unlocked" \
     "keypad digits, point and operators are their characters|prompt|1+5.9*-/0=|1b 4f 71 1b 4f 6b 1b 4f 75 1b 4f 6e 1b 4f 79 1b 4f 6a 1b 4f 6d 1b 4f 6f 1b 4f 70 1b 4f 58 1b 4f 4d|unlocked" \
     "Left (CSI D) erases|prompt|ab|61 62 63 1b 5b 44 0d|unlocked" \
+    "Left over a slow line erases|slow|ab|61 62 63 1b 5b 44 0d|unlocked" \
+    "Ctrl+Left and keypad Enter over a slow line|slow|ab|61 62 1b 5b 31 3b 35 44 1b 4f 4d|unlocked" \
+    "8-bit CSI Left (9B D) erases|prompt|ab|61 62 63 9b 44 0d|unlocked" \
+    "8-bit SS3 keypad Enter (8F M) ends the line|prompt|ab|61 62 8f 4d|unlocked" \
+    "a key's sequence cut off holds the keys after it a second at most|prompt|ab|1b 5b 31 = 61 62 0d|unlocked" \
     "Enter typed before the lock took the terminal ends the line|ahead|ab|61 62 0d|unlocked"
 }
 
 ended_or_at_prompt() { [[ -e $RUN/status ]] || at_prompt; }
 
-typed_keys_row() {  # WHAT WHEN PASSWORD BYTES EXPECT
-  local when=$2 bytes=$4 expect=$5
+typed_keys_row() {  # WHAT HOW PASSWORD BYTES EXPECT
+  local how=$2 bytes=$4 expect=$5
   CONF=$WORK/typed$ROW.conf
   PASSWORD=$3 make_settings
-  if [[ $when == ahead ]]; then
+  if [[ $how == ahead ]]; then
     TYPED_AHEAD=$bytes start_lock --sound bell
   else
     start_lock --sound bell
     wait_for_prompt
-    local burst bursts
-    IFS=- read -ra bursts <<< "$bytes"
-    for burst in "${bursts[@]}"; do
-      # shellcheck disable=SC2086
-      press -H $burst
-      sleep 0.2
+    local token burst=()
+    for token in $bytes -; do
+      case $token in
+        -|=)
+          if ((${#burst[@]} > 0)); then
+            if [[ $how == keys ]]; then press "${burst[@]}"; else press -H "${burst[@]}"; fi
+          fi
+          burst=()
+          if [[ $token == = ]]; then sleep 1.2; else sleep 0.2; fi ;;
+        *)
+          case $how in
+            slow) press -H "$token"; sleep 0.03 ;;
+            fast) press -H "$token"; sleep 0.01 ;;
+            *) burst+=("$token") ;;
+          esac ;;
+      esac
     done
   fi
   if [[ $expect == unlocked ]]; then

@@ -16,13 +16,19 @@ case_first_run() {
   # A password that must be quoted is kept only once the owner said yes.
   start_lock --sound off
   wait_for "the first-run question" on_screen "New lock password: "
-  type_text "a,b"
+  type_text " a, b"
   press Enter
   wait_for "the second question" on_screen "Type it again: "
-  type_text "a,b"
+  type_text " a, b"
   press Enter
   wait_for "the question whether to keep it" on_screen_text "Keep this password? [y/N]"
-  on_screen 'must be typed between double quotes' || fail "no hint about the quotes"
+  # One line that says how, with an example that is not the password.
+  on_screen_text 'sentrik: for its leading blank or comma, type it at the lock as "<password>"' ||
+    fail "no hint about the quotes"
+  local after_hint
+  after_hint=$(screen | grep -A1 '^sentrik: for its' | tail -n 1)
+  [[ $after_hint == "Keep this password? [y/N]"* ]] || fail "the hint goes on: '$after_hint'"
+  ! on_screen_text "a, b" || fail "the hint shows what looks like the password"
   type_text "n"
   press Enter
   wait_for "the first question again" on_screen_times 2 "New lock password: "
