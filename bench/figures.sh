@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The figures of docs/performance.md, in one run, after a default build:
 #   bash bench/figures.sh [RUNS]      (RUNS of each locker; 5 by default)
+# With SENTRIK_BEFORE=PROGRAM (an earlier build's program), that build runs
+# beside this one in the pseudo-terminal, round by round, in the same run.
 # It needs vlock for the side-by-side columns (apt install vlock) and prints
 # the machine and the date first. No figure here is a test.
 set -euo pipefail
@@ -25,7 +27,7 @@ echo "## One password check (Argon2id, interactive limits)"
   grep -E '_(median|stddev) '
 echo
 echo "## In an 80 x 25 pseudo-terminal, --sound off"
-"$build/bench/lockers/lockers" "$build/sentrik" "$runs" 10
+"$build/bench/lockers/lockers" "$build/sentrik" "$runs" 10 ${SENTRIK_BEFORE:+"$SENTRIK_BEFORE"}
 echo
 echo "## The right password and the fifth wrong one to exit, with a recording"
 "$build/bench/sound/sound_alarm_duration" "$build/sentrik" "$runs"
