@@ -4,8 +4,9 @@
 #          in place (the program writes DOS copies from the image it carries);
 #          CPack makes a package of this version that holds them (the PAM
 #          service as a conffile), depends on the
-#          package of every library the program needs, and lintian finds no
-#          error or warning in it.
+#          package of every library the program needs at start, depends on or
+#          recommends that of every library it loads only when needed, and
+#          lintian finds no error or warning in it.
 #   dpkg   as root, dpkg installs the package, the installed program runs, and
 #          the package is removed again whatever happens. Skipped (status 77)
 #          when not root or when a sentrik package is on the machine already.
@@ -75,6 +76,20 @@ if [ "$part" = files ]; then
     grep -qxF "$owner" <<<"$names" || fail "Depends lacks $owner (for $soname): $depends"
   done
 
+  # The libraries it loads only when needed (dlopen) are the sonames named
+  # in it that are not NEEDED; each one's package must be in Depends or in
+  # Recommends.
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  either=$(sed 's/([^)]*)//g; s/[,|]/\n/g' <<<"$depends, $recommends" | tr -d ' ')
+  loaded=$(strings -n 6 "$work/root/usr/bin/sentrik" | grep -xE 'lib[a-z0-9_+-]+\.so\.[0-9]+' | sort -u |
+           grep -vxF "$needed" || true)
+  [ -n "$loaded" ] || fail "the program names no library that it loads when needed"
+  for soname in $loaded; do
+    owner=$(dpkg -S "*/$multiarch/$soname" | grep -v '^diversion' | head -n 1 | cut -d: -f1)
+    [ -n "$owner" ] || fail "no installed package holds $soname"
+    grep -qxF "$owner" <<<"$either" || fail "neither Depends nor Recommends has $owner (for $soname): $depends; $recommends"
+  done
+
   [ "$(dpkg-deb -I "$deb" conffiles)" = /etc/pam.d/sentrik ] || fail "/etc/pam.d/sentrik is not a conffile"
 
   changelog=$(gzip -dc "$work/root/usr/share/doc/sentrik/changelog.gz" | dpkg-parsechangelog -l - -S Version)
@@ -85,7 +100,7 @@ if [ "$part" = files ]; then
   lintian --fail-on error,warning --display-info --pedantic "$deb" >"$work/lintian.out" 2>&1 || status=$?
   grep -v 'running with root privileges' "$work/lintian.out" || true  # the tags it shows
   [ "$status" -eq 0 ] || fail "lintian found errors or warnings in $(basename "$deb") (status $status)"
-  echo "ok: $(basename "$deb"), Depends: $depends"
+  echo "ok: $(basename "$deb"), Depends: $depends; Recommends: $recommends"
 elif [ "$part" = dpkg ]; then
   make_package
   trap 'dpkg --purge sentrik >/dev/null 2>&1 || true; rm -rf "$work"' EXIT

@@ -1,0 +1,35 @@
+// libsystemd, loaded only by the machine's lock, which asks logind who is at
+// the console: every other way of running the program neither maps nor
+// relocates it (nor the six libraries it brings). Each function the
+// program calls is named once in the list below; a new one is one more line.
+#pragma once
+
+#include <systemd/sd-login.h>
+
+#include "terminal/result.h"
+#include "terminal/shared_library.h"
+
+#define SENTRIK_SYSTEMD_FUNCTIONS(X) \
+  X(sd_seat_get_active)
+
+namespace sentrik::host {
+
+// The functions, with the types of libsystemd's own headers.
+struct SystemdLibrary {
+  static constexpr const char* kLibrary = "libsystemd.so.0";
+  static constexpr const char* kWhat = "systemd's library";
+#define SENTRIK_SYSTEMD_POINTER(name) decltype(&::name) name = nullptr;
+  SENTRIK_SYSTEMD_FUNCTIONS(SENTRIK_SYSTEMD_POINTER)
+#undef SENTRIK_SYSTEMD_POINTER
+  template <class Visit>
+  void each(Visit visit) {
+#define SENTRIK_SYSTEMD_VISIT(name) visit(#name, name);
+    SENTRIK_SYSTEMD_FUNCTIONS(SENTRIK_SYSTEMD_VISIT)
+#undef SENTRIK_SYSTEMD_VISIT
+  }
+};
+
+// Loaded on the first call; or why it cannot be.
+inline Result<const SystemdLibrary*> systemd_library() { return terminal::loaded_functions<SystemdLibrary>(); }
+
+}  // namespace sentrik::host
