@@ -18,15 +18,7 @@ namespace sentrik::host {
 struct SystemdLibrary {
   static constexpr const char* kLibrary = "libsystemd.so.0";
   static constexpr const char* kWhat = "systemd's library";
-#define SENTRIK_SYSTEMD_POINTER(name) decltype(&::name) name = nullptr;
-  SENTRIK_SYSTEMD_FUNCTIONS(SENTRIK_SYSTEMD_POINTER)
-#undef SENTRIK_SYSTEMD_POINTER
-  template <class Visit>
-  void each(Visit visit) {
-#define SENTRIK_SYSTEMD_VISIT(name) visit(#name, name);
-    SENTRIK_SYSTEMD_FUNCTIONS(SENTRIK_SYSTEMD_VISIT)
-#undef SENTRIK_SYSTEMD_VISIT
-  }
+  SENTRIK_FUNCTION_TABLE(SENTRIK_SYSTEMD_FUNCTIONS)
 };
 
 // Loaded on the first call; or why it cannot be.

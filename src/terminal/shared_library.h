@@ -30,10 +30,22 @@ class SharedLibrary {
   void* handle_;
 };
 
+// Inside a table of a library's functions: a pointer for each function
+// that LIST (an X-macro) names, of the type of the library's own
+// declaration, and each(visit), which calls visit("name", pointer) for
+// every one.
+#define SENTRIK_FUNCTION_TABLE(LIST) \
+  LIST(SENTRIK_TABLE_POINTER)        \
+  template <class Visit>             \
+  void each(Visit visit) {           \
+    LIST(SENTRIK_TABLE_VISIT)        \
+  }
+#define SENTRIK_TABLE_POINTER(name) decltype(&::name) name = nullptr;
+#define SENTRIK_TABLE_VISIT(name) visit(#name, name);
+
 // The functions of a table `Functions`, from its library, loaded on the
 // first call; or why not, the same on every call. The table names its
-// library (kLibrary, kWhat) and lists its functions by name
-// (each(visit) calls visit("name", pointer) for every one).
+// library (kLibrary, kWhat) and its functions (each(), as above).
 template <class Functions>
 Result<const Functions*> loaded_functions() {
   static const Result<Functions> loaded = []() -> Result<Functions> {

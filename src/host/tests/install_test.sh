@@ -70,9 +70,12 @@ if [ "$part" = files ]; then
   multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
   needed=$(objdump -p "$work/root/usr/bin/sentrik" | awk '$1 == "NEEDED" { print $2 }')
   [ -n "$needed" ] || fail "objdump lists no library the program needs"
+  owner_of() {  # SONAME: the installed package that holds it
+    owner=$(dpkg -S "*/$multiarch/$1" | grep -v '^diversion' | head -n 1 | cut -d: -f1)
+    [ -n "$owner" ] || fail "no installed package holds $1"
+  }
   for soname in $needed; do
-    owner=$(dpkg -S "*/$multiarch/$soname" | grep -v '^diversion' | head -n 1 | cut -d: -f1)
-    [ -n "$owner" ] || fail "no installed package holds $soname"
+    owner_of "$soname"
     grep -qxF "$owner" <<<"$names" || fail "Depends lacks $owner (for $soname): $depends"
   done
 
@@ -85,8 +88,7 @@ if [ "$part" = files ]; then
            grep -vxF "$needed" || true)
   [ -n "$loaded" ] || fail "the program names no library that it loads when needed"
   for soname in $loaded; do
-    owner=$(dpkg -S "*/$multiarch/$soname" | grep -v '^diversion' | head -n 1 | cut -d: -f1)
-    [ -n "$owner" ] || fail "no installed package holds $soname"
+    owner_of "$soname"
     grep -qxF "$owner" <<<"$either" || fail "neither Depends nor Recommends has $owner (for $soname): $depends; $recommends"
   done
 

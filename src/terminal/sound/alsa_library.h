@@ -34,15 +34,7 @@ namespace sentrik::terminal {
 struct AlsaLibrary {
   static constexpr const char* kLibrary = "libasound.so.2";
   static constexpr const char* kWhat = "ALSA's library";
-#define SENTRIK_ALSA_POINTER(name) decltype(&::name) name = nullptr;
-  SENTRIK_ALSA_FUNCTIONS(SENTRIK_ALSA_POINTER)
-#undef SENTRIK_ALSA_POINTER
-  template <class Visit>
-  void each(Visit visit) {
-#define SENTRIK_ALSA_VISIT(name) visit(#name, name);
-    SENTRIK_ALSA_FUNCTIONS(SENTRIK_ALSA_VISIT)
-#undef SENTRIK_ALSA_VISIT
-  }
+  SENTRIK_FUNCTION_TABLE(SENTRIK_ALSA_FUNCTIONS)
 };
 
 // Loaded on the first call; or why it cannot be.

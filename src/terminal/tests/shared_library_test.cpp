@@ -3,39 +3,32 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+// Declared, never defined: no library has it.
+extern "C" void sentrik_no_such_function();
+
 namespace sentrik::terminal {
 namespace {
+
+#define LIBC_FUNCTIONS(X) X(getpid)
+
+#define LIBC_AND_ONE_MORE(X) X(getpid) X(sentrik_no_such_function)
 
 struct NotInstalled {
   static constexpr const char* kLibrary = "libsentrik-not-installed.so.7";
   static constexpr const char* kWhat = "a test's library";
-  void (*function)() = nullptr;
-  template <class Visit>
-  void each(Visit visit) {
-    visit("function", function);
-  }
+  SENTRIK_FUNCTION_TABLE(LIBC_FUNCTIONS)
 };
 
 struct WithoutOne {
   static constexpr const char* kLibrary = "libc.so.6";
   static constexpr const char* kWhat = "the C library";
-  pid_t (*getpid)() = nullptr;
-  void (*missing)() = nullptr;
-  template <class Visit>
-  void each(Visit visit) {
-    visit("getpid", getpid);
-    visit("sentrik_no_such_function", missing);
-  }
+  SENTRIK_FUNCTION_TABLE(LIBC_AND_ONE_MORE)
 };
 
 struct Complete {
   static constexpr const char* kLibrary = "libc.so.6";
   static constexpr const char* kWhat = "the C library";
-  pid_t (*getpid)() = nullptr;
-  template <class Visit>
-  void each(Visit visit) {
-    visit("getpid", getpid);
-  }
+  SENTRIK_FUNCTION_TABLE(LIBC_FUNCTIONS)
 };
 
 TEST(SharedLibrary, ALibraryThatIsNotThereIsRefusedInTheLoadersWords) {
