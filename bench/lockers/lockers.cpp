@@ -1,11 +1,15 @@
 // Sentrik and vlock (-c, this terminal) side by side, each run RUNS times in
 // an 80 x 25 pseudo-terminal as a person would use it, with medians and
-// spread: start-up to the first screen, memory and threads at the prompt, CPU
-// time and wake-ups over 10 s idle at the prompt, and the bytes written for
-// the first screen (against the characters of text it shows), for one key
-// typed, for one wrong password and for the whole alarm; and the real time
-// from the fifth wrong password to exit against the tone's 12.607 s.
-// Usage: lockers SENTRIK [RUNS] [IDLE_SECONDS]   (vlock from /usr/bin/vlock)
+// spread: start-up to the first screen and the CPU time it took, memory,
+// threads and libraries at the prompt, CPU time and wake-ups over 10 s idle
+// at the prompt, and the bytes written for the first screen (against the
+// characters of text it shows), for one key typed, for one wrong password
+// and for the whole alarm; the wake-ups of the lock's threads while the
+// alarm's tones sound; and the real time from the fifth wrong password to
+// exit against the tone's 12.607 s. With BEFORE, an earlier build of Sentrik
+// runs beside them, round by round, so that before and after come from one
+// run.
+// Usage: lockers SENTRIK [RUNS] [IDLE_SECONDS] [BEFORE]   (vlock from /usr/bin/vlock)
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +28,9 @@ namespace {
 constexpr const char* kVlock = "/usr/bin/vlock";
 constexpr int kQuietMs = 300;  // an answer is over once the program is quiet this long
 constexpr int kKeys = 8;       // typed one at a time
+// The alarm's tones sound for 12.6 s from its first screen; its wake-ups are
+// counted over the first 12 s of them, so that the program's end is not.
+constexpr int kAlarmWatchMs = 12'000;
 
 // The characters of text among the bytes: escape sequences and other
 // control bytes removed, each UTF-8 character counted once.
@@ -82,6 +89,7 @@ void at_the_prompt(PtyRun& run, Figures& f, int idle_seconds) {
   f.add("resident_kib", double(memory.resident_kib));
   f.add("private_kib", double(memory.private_kib));
   f.add("threads", double(memory.threads));
+  f.add("libraries", double(libraries_of(run.pid())));
   usleep(200'000);
   const Activity before = activity_of(run.pid());
   const int64_t from = now_ns();
@@ -92,8 +100,11 @@ void at_the_prompt(PtyRun& run, Figures& f, int idle_seconds) {
   f.add("idle_wakeups", double(after.wakeups + after.forced - before.wakeups - before.forced));
 }
 
+// Read once the screen has been quiet for kQuietMs: the CPU time of those
+// idle milliseconds is none.
 void first_screen(PtyRun& run, PtyRun::Burst& screen, Figures& f) {
   f.add("startup_ms", double(screen.last_ns - run.started_ns()) / 1e6);
+  f.add("startup_cpu_ms", double(activity_of(run.pid()).cpu_ns) / 1e6);
   f.add("screen_bytes", double(screen.bytes.size()));
   f.add("screen_text", double(text_characters(screen.bytes)));
   f.add("screen_ratio", double(screen.bytes.size()) / double(text_characters(screen.bytes)));
@@ -131,18 +142,27 @@ void sentrik_run(const std::string& program, const std::string& config, int idle
       run.read_burst(kQuietMs);
       continue;
     }
+    // From the alarm's first screen on, the tones sound.
+    const PtyRun::Burst shown = run.read_until("INTRUDER!", 0, 10'000);
+    const Activity woken_before = activity_of(run.pid());
+    const int64_t watched_from = now_ns();
+    const PtyRun::Burst sounding = run.read_for(kAlarmWatchMs);
+    const Activity woken_after = activity_of(run.pid());
+    const double watched_s = double(now_ns() - watched_from) / 1e9;
     int64_t ended = 0;
     int status = 0;
-    const PtyRun::Burst alarm = run.read_to_exit(ended, status);
+    const PtyRun::Burst rest = run.read_to_exit(ended, status);
     if (status != 1) std::fprintf(stderr, "sentrik: the alarm ended with status %d\n", status);
-    f.add("alarm_bytes", double(alarm.bytes.size()));
+    f.add("alarm_bytes", double(shown.bytes.size() + sounding.bytes.size() + rest.bytes.size()));
     f.add("alarm_s", double(ended - fifth) / 1e9);
+    f.add("alarm_wakeups", double(woken_after.wakeups + woken_after.forced - woken_before.wakeups -
+                                  woken_before.forced) / watched_s);
     // The alarm starts once the check has said no; from its first screen on
     // it is the tones' 12.6054 s and whatever the end adds.
-    const int64_t shown = alarm.time_of("INTRUDER!");
-    if (shown != 0) {
-      f.add("alarm_shown_ms", double(shown - fifth) / 1e6);
-      f.add("alarm_tail_s", double(ended - shown) / 1e9);
+    const int64_t shown_ns = shown.time_of("INTRUDER!");
+    if (shown_ns != 0) {
+      f.add("alarm_shown_ms", double(shown_ns - fifth) / 1e6);
+      f.add("alarm_tail_s", double(ended - shown_ns) / 1e9);
     }
   }
 }
@@ -180,15 +200,17 @@ struct Row {
   const char* what;
   const char* name;
   const char* format;
-  const char* limit;
+  const char* goal;
 };
 
 const Row kRows[] = {
-    {"start-up to the first screen, ms", "startup_ms", "%.1f", "-"},
+    {"start-up to the first screen, ms", "startup_ms", "%.1f", "vlock's"},
+    {"CPU time to the first screen, ms", "startup_cpu_ms", "%.1f", "-"},
     {"peak memory at the prompt (VmHWM), KiB", "peak_kib", "%.0f", "-"},
-    {"resident at the prompt (VmRSS), KiB", "resident_kib", "%.0f", "-"},
+    {"resident at the prompt (VmRSS), KiB", "resident_kib", "%.0f", "1.5 x vlock's"},
     {"of it private (RssAnon), KiB", "private_kib", "%.0f", "-"},
     {"threads at the prompt", "threads", "%.0f", "-"},
+    {"libraries at the prompt", "libraries", "%.0f", "-"},
     {"CPU time idle at the prompt, ms in 10 s", "idle_cpu_ms", "%.2f", "-"},
     {"wake-ups idle at the prompt, in 10 s", "idle_wakeups", "%.0f", "0"},
     {"first screen: bytes written", "screen_bytes", "%.0f", "-"},
@@ -199,6 +221,7 @@ const Row kRows[] = {
     {"one wrong password: bytes", "wrong_bytes", "%.0f", "-"},
     {"one wrong password: ms to the next prompt", "wrong_ms", "%.0f", "-"},
     {"the whole alarm: bytes", "alarm_bytes", "%.0f", "-"},
+    {"wake-ups while the alarm sounds, a second", "alarm_wakeups", "%.1f", "8"},
     {"fifth wrong password to exit, s", "alarm_s", "%.3f", "12.607 + the check"},
     {"of it, to the alarm's first screen (the check), ms", "alarm_shown_ms", "%.1f", "-"},
     {"of it, the alarm's first screen to exit, s", "alarm_tail_s", "%.4f", "12.6054"},
@@ -210,12 +233,13 @@ const Row kRows[] = {
 int main(int argc, char** argv) {
   using namespace sentrik::bench;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s SENTRIK [RUNS] [IDLE_SECONDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SENTRIK [RUNS] [IDLE_SECONDS] [BEFORE]\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   const int idle_seconds = argc > 3 ? std::atoi(argv[3]) : 10;
+  const std::string before = argc > 4 ? argv[4] : "";
   const std::string config = set_up_sentrik(program);
   if (config.empty()) {
     std::fprintf(stderr, "cannot set a password with %s\n", program.c_str());
@@ -224,16 +248,24 @@ int main(int argc, char** argv) {
   const bool have_vlock = access(kVlock, X_OK) == 0;
   if (!have_vlock) std::fprintf(stderr, "no %s (apt install vlock): its column stays empty\n", kVlock);
 
-  Figures sentrik, vlock;
+  Figures earlier, sentrik, vlock;
   for (int run = 0; run < runs; ++run) {
     std::fprintf(stderr, "run %d of %d\n", run + 1, runs);
+    if (!before.empty()) sentrik_run(before, config, idle_seconds, earlier);
     sentrik_run(program, config, idle_seconds, sentrik);
     if (have_vlock) vlock_run(idle_seconds, vlock);
   }
-  std::printf("| %d runs, median (least-most) | sentrik | vlock -c | limit |\n|---|---|---|---|\n", runs);
+  if (before.empty()) {
+    std::printf("| %d runs, median (least-most) | sentrik | vlock -c | goal |\n|---|---|---|---|\n", runs);
+  } else {
+    std::printf("| %d runs, median (least-most) | sentrik before | sentrik | vlock -c | goal |\n"
+                "|---|---|---|---|---|\n", runs);
+  }
   for (const Row& row : kRows) {
-    std::printf("| %s | %s | %s | %s |\n", row.what, sentrik.summary(row.name, row.format).c_str(),
-                vlock.summary(row.name, row.format).c_str(), row.limit);
+    std::printf("| %s |", row.what);
+    if (!before.empty()) std::printf(" %s |", earlier.summary(row.name, row.format).c_str());
+    std::printf(" %s | %s | %s |\n", sentrik.summary(row.name, row.format).c_str(),
+                vlock.summary(row.name, row.format).c_str(), row.goal);
   }
   const std::string dir = config.substr(0, config.rfind('/'));
   unlink(config.c_str());

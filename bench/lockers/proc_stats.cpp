@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace sentrik::bench {
@@ -49,5 +51,23 @@ Activity activity_of(pid_t pid) {
 }
 
 long writes_of(pid_t pid) { return field("/proc/" + std::to_string(pid) + "/io", "syscw"); }
+
+long libraries_of(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  if (!maps) return -1;
+  std::set<std::string> files;
+  std::string line;
+  while (std::getline(maps, line)) {
+    // address, permissions, offset, device, inode, then the file's path
+    std::istringstream words(line);
+    std::string word, path;
+    for (int i = 0; i < 5 && words >> word; ++i) {
+    }
+    if (!(words >> path) || path[0] != '/') continue;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (name.find(".so") != std::string::npos) files.insert(path);
+  }
+  return static_cast<long>(files.size());
+}
 
 }  // namespace sentrik::bench

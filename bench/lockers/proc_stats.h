@@ -1,5 +1,5 @@
-// What /proc tells of a running process: its memory, its threads, and the
-// CPU time and wake-ups of all its threads together.
+// What /proc tells of a running process: its memory, its threads, its
+// libraries, and the CPU time and wake-ups of all its threads together.
 #pragma once
 
 #include <sys/types.h>
@@ -25,5 +25,9 @@ Activity activity_of(pid_t pid);
 
 // The count of write calls the process has made (/proc/PID/io), or -1.
 long writes_of(pid_t pid);
+
+// The shared libraries mapped into the process (the dynamic loader among
+// them), each file counted once; -1 if its maps cannot be read.
+long libraries_of(pid_t pid);
 
 }  // namespace sentrik::bench

@@ -94,6 +94,15 @@ PtyRun::Burst PtyRun::read_until(std::string_view marker, int quiet_ms, int with
   return burst;
 }
 
+PtyRun::Burst PtyRun::read_for(int ms) {
+  Burst burst;
+  const int64_t until = now_ns() + int64_t{ms} * 1'000'000;
+  while (now_ns() < until) {
+    if (read_some(burst, 1) < 0) break;
+  }
+  return burst;
+}
+
 PtyRun::Burst PtyRun::read_to_exit(int64_t& ended_ns, int& status) {
   Burst burst;
   for (;;) {

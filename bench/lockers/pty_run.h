@@ -42,6 +42,8 @@ class PtyRun {
   // What comes until `marker` has come and the program has been quiet for
   // `quiet_ms`, waiting at most `within_ms` for the marker.
   Burst read_until(std::string_view marker, int quiet_ms, int within_ms);
+  // What comes in the next `ms` milliseconds.
+  Burst read_for(int ms);
   // What comes until the program ends; `ended_ns` is when its end was seen.
   Burst read_to_exit(int64_t& ended_ns, int& status);
 

@@ -8,6 +8,7 @@ void SpeakerTone::install() {
   const TicksHeld held(pc_);
   playing_ = false;
   waiting_ = 0;
+  room_wanted_ = false;
   pc_.set_tick_handler(&SpeakerTone::tick, this);
 }
 
@@ -32,8 +33,10 @@ void SpeakerTone::beep() {
       }
       if (waiting_ < kMaxWaiting) {
         waiting_ = waiting_ + 1;
+        room_wanted_ = false;
         return;
       }
+      room_wanted_ = true;
     }
     pc_.wait();  // until the sounding tone ends and frees a place
   }
@@ -78,9 +81,11 @@ void SpeakerTone::on_tick() {
   cycles_unpassed_ = unpassed;
   ticks_left_ = ticks_left_ - 1;
   if (ticks_left_ > 0) return;
-  // A tone ended: the only moment a waiting flow can go on, as a place in
-  // the queue came free or the player fell silent.
-  pc_.wake();
+  // A tone ended: the only moment a waiting flow can go on, and only if a
+  // beep waits for the place that came free or the player fell silent (the
+  // end of run waits for that). Any other tone's end would wake it for
+  // nothing.
+  if (waiting_ == 0 || room_wanted_) pc_.wake();
   if (waiting_ > 0) {
     waiting_ = waiting_ - 1;
     ticks_left_ = kToneTicks;

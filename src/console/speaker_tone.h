@@ -40,6 +40,7 @@ class SpeakerTone {
   volatile bool playing_ = false;
   volatile uint8_t waiting_ = 0;
   volatile uint16_t ticks_left_ = 0;
+  volatile bool room_wanted_ = false;  // a beep waits for a place in the queue
   // The time of day's share: cycles gone by since the last tick passed on.
   // It runs on across tones and pauses, so that each 65536 cycles pass one
   // tick on, however the tones fall.

@@ -20,7 +20,7 @@ std::string set_it_with(const ConfigPath& config) {
   return "choose the lock password with: " + sentrik_command(config, "--set-password");
 }
 
-// The stored hash, proved to work here by one trial check.
+// The stored hash, proved to be checkable here by its trial.
 Result<HashedPassword> checked_password(const ConfigPath& config, const std::string& hash) {
   const std::string& path = config.path;
   Result<StoredHash> stored = parse_password_hash(hash);
@@ -28,20 +28,20 @@ Result<HashedPassword> checked_password(const ConfigPath& config, const std::str
     return failure("the password in the settings file " + path + " cannot be checked: " + stored.why() +
                    "; set it again with: " + sentrik_command(config, "--set-password"));
   }
+  const uint32_t memory_kib = stored->memory_kib;
   HashedPassword password(std::move(*stored));
+  const std::string cannot = "the password in the settings file " + path + " cannot be checked here: ";
   switch (password.trial()) {
-    case HashedPassword::Verdict::kNoMatch:
+    case HashedPassword::Trial::kReady:
       return password;
-    case HashedPassword::Verdict::kCannotCheck:
-      return failure("the password in the settings file " + path +
-                     " cannot be checked here: its hash could not be computed (too little "
-                     "memory?), so the lock would never open");
-    case HashedPassword::Verdict::kMatch:
+    case HashedPassword::Trial::kTooLittleMemory:
+      return failure(cannot + "its hash could not be computed (too little memory for its " +
+                     std::to_string(memory_kib) + " KiB), so the lock would never open");
+    case HashedPassword::Trial::kComputesWrongly:
       break;
   }
-  return failure("the password in the settings file " + path +
-                 " is the hash of a password that cannot be typed; set it again with: " +
-                 sentrik_command(config, "--set-password"));
+  return failure(cannot + "libsodium computes Argon2id wrongly (a known answer came out different), "
+                 "so the lock would never open");
 }
 
 Result<LockPassword> own_password(const ConfigPath& config, const LoadedSettings& settings) {

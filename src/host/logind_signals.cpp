@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/logind_bus_names.h"
+#include "host/systemd_library.h"
 
 namespace sentrik::host {
 
@@ -45,19 +46,20 @@ std::string why_not(const sd_bus_error& error, int negative_errno) {
 }  // namespace
 
 struct LogindSignals::Bus {
+  const SystemdLibrary* sd;
   sd_bus* bus = nullptr;
   sd_bus_slot* owner_match = nullptr;
   sd_bus_slot* lock_match = nullptr;
   std::string owner;  // logind's unique name, as the bus last told it
   std::vector<LogindEvent> heard;
 
-  Bus() = default;
+  explicit Bus(const SystemdLibrary* library) : sd(library) {}
   Bus(const Bus&) = delete;
   Bus& operator=(const Bus&) = delete;
   ~Bus() {
-    sd_bus_slot_unref(lock_match);
-    sd_bus_slot_unref(owner_match);
-    sd_bus_flush_close_unref(bus);
+    sd->sd_bus_slot_unref(lock_match);
+    sd->sd_bus_slot_unref(owner_match);
+    sd->sd_bus_flush_close_unref(bus);
   }
 
   static int on_owner_changed(sd_bus_message* message, void* self, sd_bus_error*) {
@@ -71,12 +73,12 @@ struct LogindSignals::Bus {
 
   // Only the bus itself says who owns a name; it alone sends as kBusDriver.
   void owner_changed(sd_bus_message* message) {
-    const char* sender = sd_bus_message_get_sender(message);
+    const char* sender = sd->sd_bus_message_get_sender(message);
     const char* name = nullptr;
     const char* old_owner = nullptr;
     const char* new_owner = nullptr;
     if (sender == nullptr || std::strcmp(sender, kBusDriver) != 0) return;
-    if (sd_bus_message_read(message, "sss", &name, &old_owner, &new_owner) < 0) return;
+    if (sd->sd_bus_message_read(message, "sss", &name, &old_owner, &new_owner) < 0) return;
     if (std::strcmp(name, kLogind) != 0) return;
     owner = new_owner;
     heard.push_back(owner.empty() ? LogindEvent{LogindEvent::Kind::kLogindGone, "", ""}
@@ -84,10 +86,10 @@ struct LogindSignals::Bus {
   }
 
   void lock(sd_bus_message* message) {
-    const char* sender = sd_bus_message_get_sender(message);
-    const char* path = sd_bus_message_get_path(message);
+    const char* sender = sd->sd_bus_message_get_sender(message);
+    const char* path = sd->sd_bus_message_get_path(message);
     char* session = nullptr;
-    if (path == nullptr || sd_bus_path_decode(path, kSessionPaths, &session) <= 0) return;
+    if (path == nullptr || sd->sd_bus_path_decode(path, kSessionPaths, &session) <= 0) return;
     const std::string id = session;
     std::free(session);
     const std::string from = sender != nullptr ? sender : "";
@@ -100,21 +102,21 @@ struct LogindSignals::Bus {
   Result<void> ask_owner() {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    const int asked = sd_bus_call_method(bus, kBusDriver, kBusDriverPath, kBusDriver, "GetNameOwner", &error,
+    const int asked = sd->sd_bus_call_method(bus, kBusDriver, kBusDriverPath, kBusDriver, "GetNameOwner", &error,
                                          &reply, "s", kLogind);
     Result<void> result;
     if (asked < 0) {
-      result = sd_bus_error_has_name(&error, kNoOwner)
+      result = sd->sd_bus_error_has_name(&error, kNoOwner)
                    ? failure(std::string("logind (") + kLogind + ") is not on the system bus")
                    : failure("cannot ask the system bus who runs logind: " + why_not(error, asked));
     } else {
       const char* name = nullptr;
-      const int read = sd_bus_message_read(reply, "s", &name);
+      const int read = sd->sd_bus_message_read(reply, "s", &name);
       if (read < 0) result = failure("the system bus's answer on logind is unreadable: " + why_not(read));
       else owner = name;
     }
-    sd_bus_message_unref(reply);
-    sd_bus_error_free(&error);
+    sd->sd_bus_message_unref(reply);
+    sd->sd_bus_error_free(&error);
     return result;
   }
 };
@@ -124,18 +126,20 @@ LogindSignals::LogindSignals(LogindSignals&& other) noexcept = default;
 LogindSignals::~LogindSignals() = default;
 
 Result<LogindSignals> LogindSignals::connect() {
-  auto bus = std::make_unique<Bus>();
-  if (const int opened = sd_bus_open_system(&bus->bus); opened < 0) {
+  const Result<const SystemdLibrary*> library = systemd_library();
+  if (!library) return failure(library.why());
+  auto bus = std::make_unique<Bus>(*library);
+  if (const int opened = bus->sd->sd_bus_open_system(&bus->bus); opened < 0) {
     bus->bus = nullptr;
     return failure("cannot connect to the system bus: " + why_not(opened));
   }
   const int owner_added =
-      sd_bus_add_match(bus->bus, &bus->owner_match, owner_rule().c_str(), Bus::on_owner_changed, bus.get());
+      bus->sd->sd_bus_add_match(bus->bus, &bus->owner_match, owner_rule().c_str(), Bus::on_owner_changed, bus.get());
   if (owner_added < 0) {
     return failure("cannot follow logind on the system bus: " + why_not(owner_added));
   }
   if (const Result<void> asked = bus->ask_owner(); !asked) return failure(asked.why());
-  const int lock_added = sd_bus_add_match(bus->bus, &bus->lock_match, lock_rule().c_str(), Bus::on_lock, bus.get());
+  const int lock_added = bus->sd->sd_bus_add_match(bus->bus, &bus->lock_match, lock_rule().c_str(), Bus::on_lock, bus.get());
   if (lock_added < 0) {
     return failure("cannot listen for logind's Lock on the system bus: " + why_not(lock_added));
   }
@@ -146,13 +150,13 @@ const std::string& LogindSignals::logind() const { return bus_->owner; }
 
 Result<std::vector<LogindEvent>> LogindSignals::next() {
   for (;;) {
-    const int processed = sd_bus_process(bus_->bus, nullptr);
+    const int processed = bus_->sd->sd_bus_process(bus_->bus, nullptr);
     if (processed < 0) return failure("lost the system bus: " + why_not(processed));
     if (!bus_->heard.empty() && (processed == 0 || bus_->heard.size() >= kMostEventsAtOnce)) {
       return std::exchange(bus_->heard, {});
     }
     if (processed > 0) continue;
-    const int waited = sd_bus_wait(bus_->bus, UINT64_MAX);
+    const int waited = bus_->sd->sd_bus_wait(bus_->bus, UINT64_MAX);
     if (waited < 0 && waited != -EINTR) return failure("lost the system bus: " + why_not(waited));
   }
 }
@@ -160,11 +164,11 @@ Result<std::vector<LogindEvent>> LogindSignals::next() {
 Result<std::vector<LogindEvent>> LogindSignals::until_quiet(std::chrono::milliseconds quiet) {
   const uint64_t quiet_us = static_cast<uint64_t>(std::chrono::microseconds(quiet).count());
   for (;;) {
-    const int processed = sd_bus_process(bus_->bus, nullptr);
+    const int processed = bus_->sd->sd_bus_process(bus_->bus, nullptr);
     if (processed < 0) return failure("lost the system bus: " + why_not(processed));
     if (bus_->heard.size() >= kMostEventsAtOnce) return std::exchange(bus_->heard, {});
     if (processed > 0) continue;
-    const int waited = sd_bus_wait(bus_->bus, quiet_us);
+    const int waited = bus_->sd->sd_bus_wait(bus_->bus, quiet_us);
     if (waited == 0) return std::exchange(bus_->heard, {});
     if (waited < 0 && waited != -EINTR) return failure("lost the system bus: " + why_not(waited));
   }
@@ -172,20 +176,20 @@ Result<std::vector<LogindEvent>> LogindSignals::until_quiet(std::chrono::millise
 
 Result<std::string> LogindSignals::seat_of(const std::string& session) {
   char* path = nullptr;
-  if (const int encoded = sd_bus_path_encode(kSessionPaths, session.c_str(), &path); encoded < 0) {
+  if (const int encoded = bus_->sd->sd_bus_path_encode(kSessionPaths, session.c_str(), &path); encoded < 0) {
     return failure(why_not(encoded));
   }
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
-  const int got = sd_bus_get_property(bus_->bus, kLogind, path, kSessionInterface, "Seat", &error, &reply, "(so)");
+  const int got = bus_->sd->sd_bus_get_property(bus_->bus, kLogind, path, kSessionInterface, "Seat", &error, &reply, "(so)");
   std::free(path);
   const char* seat = nullptr;
   const char* seat_path = nullptr;
-  const int read = got < 0 ? got : sd_bus_message_read(reply, "(so)", &seat, &seat_path);
+  const int read = got < 0 ? got : bus_->sd->sd_bus_message_read(reply, "(so)", &seat, &seat_path);
   const std::string why = got < 0 ? why_not(error, got) : read < 0 ? "its seat is unreadable: " + why_not(read) : "";
   const std::string found = read < 0 ? "" : seat;
-  sd_bus_message_unref(reply);
-  sd_bus_error_free(&error);
+  bus_->sd->sd_bus_message_unref(reply);
+  bus_->sd->sd_bus_error_free(&error);
   if (read < 0) return failure(why);
   return found;
 }

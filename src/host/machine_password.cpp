@@ -2,12 +2,12 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
-#include <systemd/sd-login.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "host/settings_file.h"
+#include "host/systemd_library.h"
 #include "host/virtual_console.h"
 
 namespace sentrik::host {
@@ -36,11 +36,11 @@ std::optional<uid_t> user_at_console(const ConsoleUsers& users) {
   return std::nullopt;
 }
 
-ConsoleUsers console_users(int number) {
+ConsoleUsers console_users(const SystemdLibrary& systemd, int number) {
   ConsoleUsers users;
   uid_t uid = 0;
   // No logind, or no session in front: an error, and the console's owner decides.
-  if (sd_seat_get_active(kConsoleSeat, nullptr, &uid) >= 0) users.seat_user = uid;
+  if (systemd.sd_seat_get_active(kConsoleSeat, nullptr, &uid) >= 0) users.seat_user = uid;
   struct stat st;
   if (stat(console_device(number).c_str(), &st) == 0) users.console_owner = st.st_uid;
   return users;
@@ -48,7 +48,14 @@ ConsoleUsers console_users(int number) {
 
 Result<MachinePassword> machine_password(const Options& options, int previous) {
   if (!options.config) {
-    if (const std::optional<uid_t> user = user_at_console(console_users(previous))) {
+    // Without the library logind cannot be asked, and the console's owner
+    // is not taken in its place: the package depends on it.
+    const Result<const SystemdLibrary*> systemd = systemd_library();
+    if (!systemd) {
+      return failure("logind is asked who is at the console, but " + systemd.why() +
+                     "; or name the settings file whose password opens the machine with --config FILE");
+    }
+    if (const std::optional<uid_t> user = user_at_console(console_users(**systemd, previous))) {
       const passwd* entry = getpwuid(*user);
       if (entry == nullptr || entry->pw_name == nullptr) {
         return failure("the user id " + std::to_string(*user) + " logged in at " + console_device(previous) +

@@ -40,8 +40,11 @@ struct ConsoleUsers {
 // that is root (a console with a getty on it, or nothing, belongs to root).
 std::optional<uid_t> user_at_console(const ConsoleUsers& users);
 
-// What logind and the device say about console `number`.
-ConsoleUsers console_users(int number);
+struct SystemdLibrary;
+
+// What logind (asked through `systemd`) and the device say about console
+// `number`.
+ConsoleUsers console_users(const SystemdLibrary& systemd, int number);
 
 // The password for a machine lock started from console `previous`, with its
 // settings file checked as the lock will need it; or why the lock would not

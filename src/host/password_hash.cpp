@@ -1,11 +1,10 @@
 #include "host/password_hash.h"
 
 #include <sodium.h>
+#include <sys/mman.h>
 
 #include <charconv>
 #include <stdexcept>
-
-#include "host/password_rules.h"
 
 namespace sentrik::host {
 
@@ -44,6 +43,30 @@ bool take_base64(std::string_view& text, char separator, std::vector<unsigned ch
   }
   bytes.resize(length);
   text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return true;
+}
+
+// A known answer at the smallest memory (8 KiB) and two passes, so that
+// both of Argon2id's ways of choosing blocks and a later pass are computed
+// by the code libsodium chose for this processor. Made by the reference
+// implementation's own tool: echo -n 'known answer' | argon2 'salt of 16 bytes' -id -t 2 -k 8 -p 1 -l 32
+constexpr char kKnownPassword[] = "known answer";
+constexpr unsigned char kKnownSalt[crypto_pwhash_SALTBYTES] = {'s', 'a', 'l', 't', ' ', 'o', 'f', ' ',
+                                                               '1', '6', ' ', 'b', 'y', 't', 'e', 's'};
+constexpr unsigned long long kKnownPasses = 2;
+constexpr size_t kKnownMemoryBytes = 8 * 1024;
+constexpr unsigned char kKnownHash[32] = {
+    0x53, 0xb6, 0x7d, 0x12, 0x9a, 0x22, 0x78, 0x27, 0xa3, 0xc9, 0x2e, 0x0d, 0xce, 0xc5, 0x3f, 0xf9,
+    0x24, 0xa5, 0x5a, 0xed, 0x74, 0xa9, 0xff, 0xe9, 0x64, 0x1d, 0xf8, 0xfa, 0x53, 0xdc, 0xdb, 0x68};
+static_assert(kKnownMemoryBytes >= crypto_pwhash_MEMLIMIT_MIN);
+
+// The memory of a check, mapped as libsodium maps it and given back: the
+// address space has room for it now.
+bool memory_for_a_check(uint32_t memory_kib) {
+  const size_t bytes = size_t{memory_kib} * 1024;
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return false;
+  munmap(memory, bytes);
   return true;
 }
 
@@ -112,8 +135,14 @@ bool HashedPassword::matches(Text entry_field) {
   return verdict == Verdict::kMatch;
 }
 
-HashedPassword::Verdict HashedPassword::trial() const {
-  return check(literal(kUntypableEntry));
+HashedPassword::Trial HashedPassword::trial() const {
+  unsigned char computed[sizeof kKnownHash];
+  if (crypto_pwhash(computed, sizeof computed, kKnownPassword, sizeof kKnownPassword - 1, kKnownSalt,
+                    kKnownPasses, kKnownMemoryBytes, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    return Trial::kTooLittleMemory;
+  }
+  if (sodium_memcmp(computed, kKnownHash, sizeof kKnownHash) != 0) return Trial::kComputesWrongly;
+  return memory_for_a_check(hash_.memory_kib) ? Trial::kReady : Trial::kTooLittleMemory;
 }
 
 }  // namespace sentrik::host

@@ -35,6 +35,8 @@ Result<StoredHash> parse_password_hash(std::string_view text);
 class HashedPassword final : public PasswordCheck {
  public:
   enum class Verdict { kMatch, kNoMatch, kCannotCheck };
+  // What the trial at start finds.
+  enum class Trial { kReady, kTooLittleMemory, kComputesWrongly };
 
   explicit HashedPassword(StoredHash hash) : hash_(std::move(hash)) {}
 
@@ -42,9 +44,12 @@ class HashedPassword final : public PasswordCheck {
   // Only an explicit match unlocks. A check that cannot be computed throws:
   // it is no wrong password, to be counted towards the alarm, but a fault.
   bool matches(Text entry_field) override;
-  // The check of an entry that can never be the password (it cannot be
-  // typed): kNoMatch when checks work here.
-  Verdict trial() const;
+  // Whether checks of this hash can be made here, proved in well under a
+  // millisecond instead of one check's cost: libsodium gives the known
+  // answer of an Argon2id hash at the smallest memory, and the hash's own
+  // memory can be mapped (then given back at once). The cost's bounds were
+  // proved as the hash was read.
+  Trial trial() const;
 
  private:
   StoredHash hash_;

@@ -17,7 +17,7 @@ bool needs_quotes(std::string_view password);
 Result<void> typable(std::string_view password);
 
 // An entry no one can type (the prompt takes only codes 32-126): the trial
-// check at start, which must come out as no match.
+// of the account's password at start, which must come out as no match.
 constexpr char kUntypableEntry[] = "\x01";
 
 }  // namespace sentrik::host

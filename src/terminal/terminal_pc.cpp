@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "terminal/tone_stretch.h"
+
 namespace sentrik::terminal {
 
 namespace {
@@ -160,7 +162,7 @@ bool TerminalPc::key_waiting() {
 
 KeyCode TerminalPc::take_key() { return keys_.empty() ? 0 : keys_.pop(); }
 
-void TerminalPc::set_timer_divisor(uint32_t divisor) { ticks_.set_divisor(divisor); }
+void TerminalPc::set_timer_divisor(uint32_t divisor) { ticks_.set_divisor(divisor, ticks_at_once(divisor)); }
 
 void TerminalPc::set_tick_handler(TickHandler handler, void* context) {
   handler_ = handler;

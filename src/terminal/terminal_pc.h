@@ -79,6 +79,7 @@ class TerminalPc final : public Pc, private TickSink {
   void resume();
 
   uint64_t ticks_delivered() const { return ticks_.ticks_run(); }
+  uint64_t timer_wakeups() const { return ticks_.stretches_run(); }
   uint64_t ticks_passed_on() const { return ticks_passed_on_.load(); }
   uint64_t bells_rung() const { return bells_rung_; }
 

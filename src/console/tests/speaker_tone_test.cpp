@@ -172,16 +172,19 @@ TEST_F(SpeakerToneTest, WaitForSilenceWithNothingQueuedReturnsAtOnce) {
   EXPECT_EQ(pc.now(), 0u);
 }
 
-// The flow wakes only when what it waits for can have changed: once for each
-// tone that ends, never for the ticks in between.
-TEST_F(SpeakerToneTest, WaitsWakeOnlyWhenAToneEnds) {
+// The flow wakes only when what it waits for can have changed: a place in
+// the full queue came free, or the last tone ended; never for the ticks in
+// between, nor for a tone's end that frees a place no beep waits for.
+TEST_F(SpeakerToneTest, WaitsWakeOnlyWhenTheyCanGoOn) {
   for (int i = 0; i < SpeakerTone::kMaxWaiting + 3; ++i) tone.beep();  // the last two wait for room
   tone.wait_for_silence();
   const auto wakes = pc.log_of(Event::kWake);
-  ASSERT_EQ(wakes.size(), SpeakerTone::kMaxWaiting + 3u);
-  for (size_t i = 0; i < wakes.size(); ++i) EXPECT_EQ(wakes[i].time, (i + 1) * kTone) << i;
-  // Two waits for room and one for each of the 33 tones still to sound.
-  EXPECT_EQ(pc.waits_returned(), 2u + SpeakerTone::kMaxWaiting + 1u);
+  ASSERT_EQ(wakes.size(), 3u);
+  EXPECT_EQ(wakes[0].time, 1 * kTone);  // room for the 34th beep
+  EXPECT_EQ(wakes[1].time, 2 * kTone);  // and for the 35th
+  EXPECT_EQ(wakes[2].time, (SpeakerTone::kMaxWaiting + 3u) * kTone);  // silence
+  // Two waits for room, one for silence.
+  EXPECT_EQ(pc.waits_returned(), 3u);
 }
 
 // The waiting contract on the simulated PC itself: a wake made since the last

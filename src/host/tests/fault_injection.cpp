@@ -1,10 +1,14 @@
 // A test library, preloaded into the program (LD_PRELOAD), that makes one
 // call of the C library fail in the middle of a run, as a full disk, a
-// broken terminal or a full memory would. Nothing of it is in the product.
+// broken terminal or a full memory would, or at start, as a library that is
+// not installed or a libsodium that computes wrongly would. Nothing of it
+// is in the product.
 //
 //   SENTRIK_TEST_FAULT        write (to standard output), read (from
 //                             standard input), malloc, mmap (of memory,
-//                             as the password hash takes its own), or fork
+//                             as the password hash takes its own), fork,
+//                             dlopen (the library is not found), or pwhash
+//                             (libsodium's crypto_pwhash gives a wrong hash)
 //   SENTRIK_TEST_FAULT_ARMED  a file; the fault waits until it exists
 //   SENTRIK_TEST_FAULT_ERRNO  the error number the failed call sets (EIO
 //                             when unset; malloc sets ENOMEM)
@@ -14,6 +18,8 @@
 //                             at least this size count (all when unset), so
 //                             that one large allocation is hit, whatever
 //                             small ones other code makes meanwhile
+//   SENTRIK_TEST_FAULT_NAME   with dlopen: only libraries whose name starts
+//                             so count (all when unset)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -29,7 +35,7 @@ extern "C" void* __libc_malloc(size_t size);
 
 namespace {
 
-enum class Call { kNone, kWrite, kRead, kMalloc, kMmap, kFork };
+enum class Call { kNone, kWrite, kRead, kMalloc, kMmap, kFork, kDlopen, kPwhash };
 
 struct Fault {
   Call call = Call::kNone;
@@ -37,6 +43,7 @@ struct Fault {
   int error = EIO;
   long count = 1;
   size_t min_bytes = 0;
+  const char* name = nullptr;
 };
 
 Fault configured;  // empty until the library's constructor has run
@@ -51,6 +58,9 @@ __attribute__((constructor)) void configure() {
   if (strcmp(call, "malloc") == 0) f.call = Call::kMalloc;
   if (strcmp(call, "mmap") == 0) f.call = Call::kMmap;
   if (strcmp(call, "fork") == 0) f.call = Call::kFork;
+  if (strcmp(call, "dlopen") == 0) f.call = Call::kDlopen;
+  if (strcmp(call, "pwhash") == 0) f.call = Call::kPwhash;
+  f.name = getenv("SENTRIK_TEST_FAULT_NAME");
   f.armed = getenv("SENTRIK_TEST_FAULT_ARMED");
   if (const char* error = getenv("SENTRIK_TEST_FAULT_ERRNO")) f.error = atoi(error);
   if (const char* count = getenv("SENTRIK_TEST_FAULT_COUNT")) f.count = atol(count);
@@ -118,6 +128,32 @@ pid_t fork() {
   }
   static const auto real_fork = reinterpret_cast<pid_t (*)()>(dlsym(RTLD_NEXT, "fork"));
   return real_fork();
+}
+
+// Fails as the loader does for a file that is not there, so that dlerror()
+// tells the program why in the loader's own words.
+void* dlopen(const char* file, int flags) {
+  static const auto real_dlopen = reinterpret_cast<void* (*)(const char*, int)>(dlsym(RTLD_NEXT, "dlopen"));
+  const Fault& f = configured;
+  if (file != nullptr && (f.name == nullptr || strncmp(file, f.name, strlen(f.name)) == 0) &&
+      fails(Call::kDlopen)) {
+    char missing[256] = "/nonexistent/";
+    strncat(missing, file, sizeof missing - strlen(missing) - 1);
+    return real_dlopen(missing, flags);
+  }
+  return real_dlopen(file, flags);
+}
+
+// As libsodium declares it; the real one is the next in the search order.
+int crypto_pwhash(unsigned char* out, unsigned long long outlen, const char* passwd,
+                  unsigned long long passwdlen, const unsigned char* salt, unsigned long long opslimit,
+                  size_t memlimit, int alg) {
+  using Pwhash = int (*)(unsigned char*, unsigned long long, const char*, unsigned long long,
+                         const unsigned char*, unsigned long long, size_t, int);
+  static const auto real_pwhash = reinterpret_cast<Pwhash>(dlsym(RTLD_NEXT, "crypto_pwhash"));
+  const int result = real_pwhash(out, outlen, passwd, passwdlen, salt, opslimit, memlimit, alg);
+  if (result == 0 && outlen > 0 && fails(Call::kPwhash)) out[0] ^= 1;
+  return result;
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // Faults in the middle of a lock run, made by a preloaded test library (see
 // fault_injection.cpp): each ends the run with the fault status, never 0
-// and never the refusal, and gives the terminal back.
+// and never the refusal, and gives the terminal back. Faults at start are
+// refusals, with nothing of the lock shown.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +21,15 @@ class FaultTest : public LockFixture {
   void SetUp() override {
     LockFixture::SetUp();
     armed_ = folder_ + "/armed";
+  }
+  // The fault armed from the start.
+  std::unique_ptr<ProgramRun> start_armed(const std::vector<std::string>& fault,
+                                         const std::vector<std::string>& args) {
+    arm();
+    std::vector<std::string> environment{"LD_PRELOAD=" SENTRIK_FAULT_LIBRARY,
+                                         "SENTRIK_TEST_FAULT_ARMED=" + armed_};
+    environment.insert(environment.end(), fault.begin(), fault.end());
+    return start(args, environment);
   }
   std::unique_ptr<ProgramRun> start_with_fault(const std::vector<std::string>& fault,
                                               const std::vector<std::string>& args = {"--sound", "off"}) {
@@ -79,6 +89,48 @@ TEST_F(FaultTest, AFailedCallInTheMiddleOfARunEndsItWithTheFaultStatus) {
     }
     expect_terminal_given_back(*run);
   }
+}
+
+// What the lock needs at start and does not find here: a libsodium that
+// gives the wrong Argon2id hash would make a lock that never opens, and a
+// sound asked for by name needs its library. Each is refused with its
+// reason before anything is shown.
+TEST_F(FaultTest, AtStartAWrongLibsodiumOrAMissingLibraryIsARefusal) {
+  const struct {
+    const char* what;
+    std::vector<std::string> fault;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"libsodium computes wrongly", {"SENTRIK_TEST_FAULT=pwhash"}, {"--sound", "off"},
+       "cannot be checked here: libsodium computes Argon2id wrongly"},
+      {"no ALSA library for --sound alsa", {"SENTRIK_TEST_FAULT=dlopen", "SENTRIK_TEST_FAULT_NAME=libasound"},
+       {"--sound", "alsa"},
+       "sentrik: --sound alsa: ALSA's library libasound.so.2 cannot be loaded: "
+       "/nonexistent/libasound.so.2: cannot open shared object file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = start_armed(c.fault, c.args);
+    EXPECT_EQ(run->exit_within(20000), kExitRefused) << run->output();
+    EXPECT_NE(run->output().find(c.message), std::string::npos) << run->output();
+    EXPECT_EQ(run->output().find('\x1b'), std::string::npos) << "the terminal was written to";
+  }
+}
+
+// Chosen by itself, the sound passes over ALSA without its library, says
+// so, and the lock runs with the terminal's bell.
+TEST_F(FaultTest, WithoutALSAsLibraryTheChosenSoundIsTheBell) {
+  auto run = start_armed({"SENTRIK_TEST_FAULT=dlopen", "SENTRIK_TEST_FAULT_NAME=libasound"},
+                         {"--sound", "auto", "--verbose"});
+  ASSERT_TRUE(prompt_shown(*run)) << run->output();
+  EXPECT_NE(run->output().find("sentrik: ALSA unavailable: ALSA's library libasound.so.2 cannot be loaded"),
+            std::string::npos) << run->output();
+  enter(*run, kWrong);
+  EXPECT_TRUE(eventually([&] { return run->output().find('\a') != std::string::npos; })) << "no bell";
+  enter(*run, kPassword);
+  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
+  expect_terminal_given_back(*run);
 }
 
 // Under --until-match a run that ended on a fault is followed by a fresh one.

@@ -6,7 +6,9 @@
 #          one installed) and the documentation in place (the program writes
 #          DOS copies from the image it carries); CPack makes a package of
 #          this version that holds them (the PAM service as a conffile),
-#          depends on the package of every library the program needs,
+#          depends on the package of every library the program needs at
+#          start, depends on or recommends that of every library it loads
+#          only when needed,
 #          suggests tmux and dosbox, says it is under the licence of LICENSE,
 #          and lintian finds no error or warning in it.
 #   dpkg   as root, dpkg installs the package, the installed program runs, its
@@ -111,10 +113,26 @@ if [ "$part" = files ]; then
   multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
   needed=$(objdump -p "$work/root/usr/bin/sentrik" | awk '$1 == "NEEDED" { print $2 }')
   [ -n "$needed" ] || fail "objdump lists no library the program needs"
+  owner_of() {  # SONAME: the installed package that holds it
+    owner=$(dpkg -S "*/$multiarch/$1" | grep -v '^diversion' | head -n 1 | cut -d: -f1)
+    [ -n "$owner" ] || fail "no installed package holds $1"
+  }
   for soname in $needed; do
-    owner=$(dpkg -S "*/$multiarch/$soname" | grep -v '^diversion' | head -n 1 | cut -d: -f1)
-    [ -n "$owner" ] || fail "no installed package holds $soname"
+    owner_of "$soname"
     grep -qxF "$owner" <<<"$names" || fail "Depends lacks $owner (for $soname): $depends"
+  done
+
+  # The libraries it loads only when needed (dlopen) are the sonames named
+  # in it that are not NEEDED; each one's package must be in Depends or in
+  # Recommends.
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  either=$(sed 's/([^)]*)//g; s/[,|]/\n/g' <<<"$depends, $recommends" | tr -d ' ')
+  loaded_libraries=$(strings -n 6 "$work/root/usr/bin/sentrik" | grep -xE 'lib[a-z0-9_+-]+\.so\.[0-9]+' | sort -u |
+           grep -vxF "$needed" || true)
+  [ -n "$loaded_libraries" ] || fail "the program names no library that it loads when needed"
+  for soname in $loaded_libraries; do
+    owner_of "$soname"
+    grep -qxF "$owner" <<<"$either" || fail "neither Depends nor Recommends has $owner (for $soname): $depends; $recommends"
   done
 
   [ "$(dpkg-deb -I "$deb" conffiles)" = /etc/pam.d/sentrik ] || fail "/etc/pam.d/sentrik is not a conffile"
@@ -138,7 +156,7 @@ if [ "$part" = files ]; then
   lintian --fail-on error,warning --display-info --pedantic "$deb" >"$work/lintian.out" 2>&1 || status=$?
   grep -v 'running with root privileges' "$work/lintian.out" || true  # the tags it shows
   [ "$status" -eq 0 ] || fail "lintian found errors or warnings in $(basename "$deb") (status $status)"
-  echo "ok: $(basename "$deb"), Depends: $depends"
+  echo "ok: $(basename "$deb"), Depends: $depends; Recommends: $recommends"
 elif [ "$part" = dpkg ]; then
   make_package
   trap 'dpkg --purge sentrik >/dev/null 2>&1 || true; rm -rf "$work"' EXIT

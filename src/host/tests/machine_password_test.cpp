@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/systemd_library.h"
+
 namespace sentrik::host {
 namespace {
 
@@ -22,6 +24,15 @@ TEST(MachinePassword, TheUserAtTheConsole) {
       {"nothing known: nobody", {std::nullopt, std::nullopt}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(user_at_console(c.users), c.user) << c.name;
+}
+
+// The library that logind is asked through holds every function that the
+// list names; loaded, it answers for a seat that does not exist.
+TEST(MachinePassword, EveryFunctionOfSystemdsLibraryIsFound) {
+  const Result<const SystemdLibrary*> systemd = systemd_library();
+  ASSERT_TRUE(systemd) << systemd.why();
+  uid_t uid = 0;
+  EXPECT_LT((*systemd)->sd_seat_get_active("seat-that-is-not", nullptr, &uid), 0);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(PasswordHashTest, MatchesOnlyTheExactPassword) {
   // The field is not NUL-terminated: only `length` bytes count.
   const std::string longer = "Secret 12";
   EXPECT_TRUE(check.matches(Text{longer.data(), 8}));
-  EXPECT_EQ(check.trial(), HashedPassword::Verdict::kNoMatch);
+  EXPECT_EQ(check.trial(), HashedPassword::Trial::kReady);
 }
 
 // libsodium's own verifier agrees with the check on a hash of its making.

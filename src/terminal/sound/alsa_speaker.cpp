@@ -1,10 +1,9 @@
 #include "terminal/sound/alsa_speaker.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <chrono>
 
+#include "terminal/sound/alsa_library.h"
 #include "terminal/sound/monotonic_clock.h"
 
 namespace sentrik::terminal {
@@ -35,35 +34,38 @@ uint64_t frames_since(int64_t from_ns, int64_t now_ns) {
 }  // namespace
 
 Result<std::unique_ptr<AlsaSpeaker>> AlsaSpeaker::open() {
-  snd_lib_error_set_handler(quiet_alsa_errors);
+  const Result<const AlsaLibrary*> library = alsa_library();
+  if (!library) return failure(library.why());
+  const AlsaLibrary& alsa = **library;
+  alsa.snd_lib_error_set_handler(quiet_alsa_errors);
   snd_pcm_t* pcm = nullptr;
   // Opened without waiting, so that a device busy with another program is
   // reported instead of holding the lock's start; written to with waits.
-  int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  int error = alsa.snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (error < 0) {
-    return failure(std::string("cannot open the default ALSA device: ") + snd_strerror(error));
+    return failure(std::string("cannot open the default ALSA device: ") + alsa.snd_strerror(error));
   }
-  error = snd_pcm_nonblock(pcm, 0);
-  if (error >= 0) error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+  error = alsa.snd_pcm_nonblock(pcm, 0);
+  if (error >= 0) error = alsa.snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                              kSampleRate, 1, kBufferMicroseconds);
   snd_pcm_sw_params_t* sw = nullptr;
-  if (error >= 0) error = snd_pcm_sw_params_malloc(&sw);
-  if (error >= 0) error = snd_pcm_sw_params_current(pcm, sw);
+  if (error >= 0) error = alsa.snd_pcm_sw_params_malloc(&sw);
+  if (error >= 0) error = alsa.snd_pcm_sw_params_current(pcm, sw);
   // The stream starts once the lead is in, not when the buffer is full.
-  if (error >= 0) error = snd_pcm_sw_params_set_start_threshold(pcm, sw, kLeadFrames);
-  if (error >= 0) error = snd_pcm_sw_params(pcm, sw);
-  if (sw != nullptr) snd_pcm_sw_params_free(sw);
+  if (error >= 0) error = alsa.snd_pcm_sw_params_set_start_threshold(pcm, sw, kLeadFrames);
+  if (error >= 0) error = alsa.snd_pcm_sw_params(pcm, sw);
+  if (sw != nullptr) alsa.snd_pcm_sw_params_free(sw);
   if (error < 0) {
-    snd_pcm_close(pcm);
+    alsa.snd_pcm_close(pcm);
     return failure(std::string("the default ALSA device cannot play 48 kHz 16-bit mono: ") +
-                   snd_strerror(error));
+                   alsa.snd_strerror(error));
   }
-  std::unique_ptr<AlsaSpeaker> speaker(new AlsaSpeaker(pcm));
+  std::unique_ptr<AlsaSpeaker> speaker(new AlsaSpeaker(alsa, pcm));
   speaker->feeder_ = std::thread(&AlsaSpeaker::feed, speaker.get());
   return Result<std::unique_ptr<AlsaSpeaker>>(std::move(speaker));
 }
 
-AlsaSpeaker::AlsaSpeaker(snd_pcm_t* pcm) : pcm_(pcm) {
+AlsaSpeaker::AlsaSpeaker(const AlsaLibrary& alsa, snd_pcm_t* pcm) : alsa_(alsa), pcm_(pcm) {
   changes_.reserve(64);
   start_ns_ = monotonic_ns() - int64_t(kLeadFrames * kNsPerSecond / kSampleRate);
 }
@@ -117,11 +119,11 @@ void AlsaSpeaker::close(Stop how) {
   wake_.notify_one();
   feeder_.join();
   if (how == Stop::kDrain) {
-    snd_pcm_drain(pcm_);
+    alsa_.snd_pcm_drain(pcm_);
   } else {
-    snd_pcm_drop(pcm_);
+    alsa_.snd_pcm_drop(pcm_);
   }
-  snd_pcm_close(pcm_);
+  alsa_.snd_pcm_close(pcm_);
   pcm_ = nullptr;
 }
 
@@ -179,9 +181,9 @@ void AlsaSpeaker::feed() {
 // past the lead, are skipped (one short jump every few minutes at 100 ppm).
 void AlsaSpeaker::keep_up_with_the_device() {
   snd_pcm_uframes_t buffer = 0, period = 0;
-  const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+  const snd_pcm_sframes_t room = alsa_.snd_pcm_avail_update(pcm_);
   if (room < 0 || uint64_t(room) >= kChunkFrames) return;
-  if (snd_pcm_get_params(pcm_, &buffer, &period) < 0 || buffer <= uint64_t(room)) return;
+  if (alsa_.snd_pcm_get_params(pcm_, &buffer, &period) < 0 || buffer <= uint64_t(room)) return;
   const uint64_t queued = buffer - uint64_t(room);
   if (queued > kLeadFrames) {
     start_ns_ += int64_t((queued - kLeadFrames) * kNsPerSecond / kSampleRate);
@@ -194,9 +196,9 @@ bool AlsaSpeaker::write_frames(uint64_t until_frame) {
     const uint64_t left = until_frame - written_;
     const size_t n = left < kChunkFrames ? static_cast<size_t>(left) : kChunkFrames;
     wave_.fill(samples, n, divisor_);
-    snd_pcm_sframes_t sent = snd_pcm_writei(pcm_, samples, n);
+    snd_pcm_sframes_t sent = alsa_.snd_pcm_writei(pcm_, samples, n);
     if (sent < 0) {
-      if (snd_pcm_recover(pcm_, static_cast<int>(sent), 1) < 0) return false;
+      if (alsa_.snd_pcm_recover(pcm_, static_cast<int>(sent), 1) < 0) return false;
       // After an underrun the stream restarts from here with a fresh lead.
       start_ns_ = monotonic_ns() - int64_t((written_ + kLeadFrames) * kNsPerSecond / kSampleRate);
       continue;

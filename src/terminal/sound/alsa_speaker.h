@@ -22,6 +22,8 @@ typedef struct _snd_pcm snd_pcm_t;
 
 namespace sentrik::terminal {
 
+struct AlsaLibrary;
+
 class AlsaSpeaker final : public SpeakerOutput {
  public:
   // The speaker, or why the default device does not open.
@@ -41,7 +43,7 @@ class AlsaSpeaker final : public SpeakerOutput {
   };
   enum class Stop { kNo, kDrain, kDrop };
 
-  explicit AlsaSpeaker(snd_pcm_t* pcm);
+  AlsaSpeaker(const AlsaLibrary& alsa, snd_pcm_t* pcm);
   void add_change(int64_t at_ns, uint16_t divisor);
   int64_t ticked_ns() const;
   void feed();
@@ -49,6 +51,7 @@ class AlsaSpeaker final : public SpeakerOutput {
   bool write_frames(uint64_t until_frame);
   void close(Stop how);
 
+  const AlsaLibrary& alsa_;
   snd_pcm_t* pcm_;
   SquareWave wave_;
   uint16_t divisor_ = 0;      // the feeder's, at frame written_

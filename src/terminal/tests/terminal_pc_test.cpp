@@ -89,6 +89,7 @@ TEST_F(TerminalPcTest, OneBeepIsOneToneOf144TicksThenTheTicksStop) {
   EXPECT_EQ(output.ticks, SpeakerTone::kToneTicks);
   EXPECT_EQ(output.tick_divisor, SpeakerTone::kToneTickDivisor);
   EXPECT_EQ(pc->ticks_delivered(), SpeakerTone::kToneTicks);
+  EXPECT_EQ(pc->timer_wakeups(), 1u) << "the timer woke for ticks that change nothing";
   // Every 32nd tone tick stands for one tick of the system's own 18.2 Hz.
   EXPECT_EQ(pc->ticks_passed_on(), SpeakerTone::kToneTicks / SpeakerTone::kTicksPerSystemTick);
   // 144 ticks of 2048 cycles: 0.2472 s. The upper bound allows a busy machine.
@@ -107,6 +108,7 @@ TEST_F(TerminalPcTest, BackToBackTonesKeepTheSpeakerOn) {
   tone.remove();
   pc->hand_back();
   EXPECT_EQ(output.ticks, 3u * SpeakerTone::kToneTicks);
+  EXPECT_EQ(pc->timer_wakeups(), 3u);
   EXPECT_EQ(std::count(output.calls.begin(), output.calls.end(),
                        "on " + std::to_string(SpeakerTone::kToneDivisor)), 1);
 }

@@ -16,14 +16,19 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kToneTickDivisor = SpeakerTone::kToneTickDivisor;
 
+constexpr uint32_t kToneTicks = SpeakerTone::kToneTicks;
+constexpr auto kTonePeriod = std::chrono::nanoseconds(uint64_t{kToneTickDivisor} * 1'000'000'000 / kTimerInputHz);
+
 struct CountingSink : TickSink {
   TickThread* thread = nullptr;
   std::atomic<uint64_t> ticks{0};
   std::atomic<uint32_t> last_divisor{0};
   uint64_t stop_after = 0;  // sets the system divisor from inside that tick
+  std::chrono::steady_clock::time_point first_at{};
 
   void on_tick(uint32_t divisor) override {
     last_divisor = divisor;
+    if (ticks == 0) first_at = std::chrono::steady_clock::now();
     if (++ticks == stop_after) thread->set_divisor(kSystemTimerDivisor);
   }
 };
@@ -56,14 +61,45 @@ TEST_F(TickThreadTest, HeldTicksWaitAndTheDueOneRunsOnRelease) {
   EXPECT_EQ(sink.last_divisor, kToneTickDivisor);
 }
 
+// Inside a stretch of ticks run at once too: the rest of it is not run.
 TEST_F(TickThreadTest, BackToTheSystemDivisorInsideATickStopsTheTicks) {
-  sink.stop_after = 10;
-  ticks.set_divisor(kToneTickDivisor);
-  ASSERT_TRUE(wait_for(10));
+  for (const uint32_t at_once : {1u, kToneTicks}) {
+    SCOPED_TRACE(at_once);
+    sink.ticks = 0;
+    sink.stop_after = 10;
+    ticks.set_divisor(kToneTickDivisor, at_once);
+    ASSERT_TRUE(wait_for(10));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(sink.ticks, 10u);
+    EXPECT_EQ(ticks.divisor(), kSystemTimerDivisor);
+  }
+  EXPECT_EQ(ticks.ticks_run(), 20u);
+}
+
+// A tone's ticks run together: none before the deadline of the last, all
+// of them then, in order, and the thread wakes once for them.
+TEST_F(TickThreadTest, AStretchOfTicksRunsAtItsLastDeadline) {
+  sink.stop_after = kToneTicks;
+  const auto start = std::chrono::steady_clock::now();
+  ticks.set_divisor(kToneTickDivisor, kToneTicks);
+  ASSERT_TRUE(wait_for(kToneTicks));
+  EXPECT_GE(sink.first_at - start, kTonePeriod * kToneTicks);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(sink.ticks, kToneTicks);
+  EXPECT_EQ(sink.last_divisor, kToneTickDivisor);
+  EXPECT_EQ(ticks.stretches_run(), 1u);
+}
+
+// Stopped inside a stretch, the thread first runs the ticks whose
+// deadlines have passed: what the speaker sounded until then is told.
+TEST_F(TickThreadTest, StopRunsTheTicksOfAStretchThatFellDue) {
+  const auto start = std::chrono::steady_clock::now();
+  ticks.set_divisor(kToneTickDivisor, kToneTicks);
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(sink.ticks, 10u);
-  EXPECT_EQ(ticks.ticks_run(), 10u);
-  EXPECT_EQ(ticks.divisor(), kSystemTimerDivisor);
+  ticks.stop();
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_GE(sink.ticks, uint64_t(100ms / kTonePeriod));
+  EXPECT_LE(sink.ticks, uint64_t((stopped - start) / kTonePeriod));
 }
 
 // The one real-time figure: 1193182 / 2048 = 582.6 ticks a second, kept by

@@ -43,15 +43,31 @@ module=$(find "/lib/modules/$version" -name 'pcspkr.ko*' | head -n 1)
 
 root="$out/root"
 mkdir -p "$root"/{bin,etc,proc,sys,dev,tmp,run,lib/modules,lib/terminfo/l}
-# A binary with the libraries and loader it names, each at its own path.
-copy_with_libraries() {
-  cp "$1" "$root/bin/$(basename "$1")"
+# The libraries and loader that a binary names, each at its own path.
+copy_needed() {
   { ldd "$1" 2>/dev/null || true; } | { grep -o "/[^ ]*" || true; } | while read -r library; do
     mkdir -p "$root$(dirname "$library")"
     cp -L "$library" "$root$library"
   done
 }
+copy_with_libraries() {  # a program, into bin
+  cp "$1" "$root/bin/$(basename "$1")"
+  copy_needed "$1"
+}
+copy_library() {  # a library, at its own path
+  mkdir -p "$root$(dirname "$1")"
+  cp -L "$1" "$root$1"
+  copy_needed "$1"
+}
 copy_with_libraries "$program"
+# And those the program loads only when it needs them, as an installed
+# package has them beside it: the sonames it names that ldd did not list.
+strings -n 6 "$program" | grep -xE 'lib[a-z0-9_+-]+\.so\.[0-9]+' | sort -u | while read -r soname; do
+  ldd "$program" | grep -q "^[[:space:]]*$soname " && continue
+  path=$(ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ { print $NF; exit }')
+  [[ -n $path ]] || { echo "the program loads $soname, which this machine does not have" >&2; exit 1; }
+  copy_library "$path"
+done
 copy_with_libraries "$holder"
 copy_with_libraries "$stand_in"
 copy_with_libraries "$(command -v dbus-daemon)"

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "console/speaker_tone.h"
+#include "terminal/sound/alsa_library.h"
 #include "terminal/sound/monotonic_clock.h"
 #include "terminal/sound/tests/alsa_home.h"
 #include "terminal/sound/tests/wav_measure.h"
@@ -61,6 +62,15 @@ class AlsaSpeakerTest : public ::testing::Test {
   AlsaHome home_{AlsaHome::Device::kFilePlugin};
   std::unique_ptr<AlsaSpeaker> speaker_;
 };
+
+// Loaded only when asked for, the library holds every function that the
+// list names (a function misspelt there, or gone from the library, would
+// refuse every ALSA sound).
+TEST(AlsaLibrary, EveryFunctionListedIsFound) {
+  const Result<const AlsaLibrary*> alsa = alsa_library();
+  ASSERT_TRUE(alsa) << alsa.why();
+  EXPECT_STREQ((*alsa)->snd_strerror(-ENOENT), snd_strerror(-ENOENT));
+}
 
 TEST_F(AlsaSpeakerTest, PlaysEachRunOfTonesForTheTicksCountedHoweverLateTheyCame) {
   // One tone, then two that follow each other (the gate stays open), each

@@ -1,5 +1,5 @@
 // A PC for driving the core's tone player in real time: no screen, no keys,
-// and the terminal PC's own tick thread. Every speaker change and tick goes
+// and the terminal PC's own tick thread, a tone's ticks run at once as there. Every speaker change and tick goes
 // to the output under test, the tick before the handler, as on the terminal.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "console/pc.h"
 #include "terminal/speaker_output.h"
 #include "terminal/tick_thread.h"
+#include "terminal/tone_stretch.h"
 
 namespace sentrik::terminal::testing {
 
@@ -25,7 +26,7 @@ class RealTimePc final : public Pc, private TickSink {
   bool key_waiting() override { return false; }
   KeyCode take_key() override { return 0; }
 
-  void set_timer_divisor(uint32_t divisor) override { ticks_.set_divisor(divisor); }
+  void set_timer_divisor(uint32_t divisor) override { ticks_.set_divisor(divisor, ticks_at_once(divisor)); }
   void set_tick_handler(TickHandler handler, void* context) override {
     handler_ = handler;
     context_ = context;
@@ -47,6 +48,8 @@ class RealTimePc final : public Pc, private TickSink {
   }
   void take_over() override {}
   void hand_back() override {}
+
+  uint64_t stretches_run() const { return ticks_.stretches_run(); }
 
  private:
   void on_tick(uint32_t divisor) override {
