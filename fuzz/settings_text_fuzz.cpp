@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/settings_text.h"
+#include "host/settings/settings_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
 
   # The libraries the program loads only when needed (dlopen) are among none
   # it needs at start, where CPack's dpkg-shlibdeps looks: each has a probe
-  # linked with it alone (src/host/loaded_library_probe.cpp), whose
+  # linked with it alone (src/host/process/loaded_library_probe.cpp), whose
   # dependency goes into the field named beside it.
   set(probe_dir "${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/loaded-libraries")
   file(MAKE_DIRECTORY "${probe_dir}/debian")

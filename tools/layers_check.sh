@@ -1,54 +1,59 @@
 #!/usr/bin/env bash
-# Checks that each folder under src/ includes only the layers below it:
-#   console/             console/
-#   lock/                console/, lock/
-#   sim/, terminal/      console/ of the core, and their own folder
-#   dos/                 console/, dos/ (dos/program/ and its tests also lock/: it runs the lock)
-#   host/                everything but sim/
-# A tests/ folder may include what its layer may, sim/ (the test PC) and the
-# tests/ folders of those layers. Prints each include that breaks the rule.
+# Checks that each folder under src/ includes only the layers below it, as
+# the README's table of folders says: a row "| `src/FOLDER/` | ... | INCLUDES |"
+# names in backticks, in its last cell, the folders that FOLDER's files may
+# include ("nothing else": none). A file's row is the longest folder that
+# holds it; a folder may always include itself. A tests/ folder may include
+# what its layer may, sim/ (the test PC) and the tests/ folders of those
+# layers; no other code includes a tests/ folder.
+#   layers_check.sh SRC_FOLDER [README]   (README: SRC_FOLDER/../README.md)
+# Prints each include that breaks the rule.
 set -euo pipefail
-src=${1:?source folder}
+src=$(realpath "${1:?source folder}")
+readme=$(realpath "${2:-$src/../README.md}")
 cd "$src"
 
-allowed_for() {  # FOLDER: the layers its files may include
-  case $1 in
-    console*) echo "console" ;;
-    lock*) echo "console lock" ;;
-    sim*) echo "console sim" ;;
-    terminal*) echo "console terminal" ;;
-    dos/program*|dos/tests*) echo "console lock dos" ;;
-    dos*) echo "console dos" ;;
-    host*) echo "console lock terminal dos host" ;;
-    *) echo "" ;;
-  esac
+declare -A allowed=()
+while IFS= read -r row; do
+  folder=$(sed -n 's/^| `src\/\([^`]*\)` |.*/\1/p' <<<"$row")
+  [[ -n $folder ]] || continue
+  last=${row%|}
+  last=${last##*|}
+  allowed[$folder]=$(grep -o '`[a-z/]*/`' <<<"$last" | tr -d '`' | tr '\n' ' ' || true)
+done < <(grep '^| `src/' "$readme")
+((${#allowed[@]})) || { echo "no table of folders in $readme"; exit 1; }
+
+row_of() {  # FILE: the longest folder of the table that holds it
+  local folder best=""
+  for folder in "${!allowed[@]}"; do
+    [[ $1 == "$folder"* && ${#folder} -gt ${#best} ]] && best=$folder
+  done
+  echo "$best"
 }
 
 broken=0
 files=0
 while IFS= read -r file; do
   files=$((files + 1))
-  folder=$(dirname "$file")
-  layers=$(allowed_for "$folder")
-  if [[ -z $layers ]]; then
-    echo "$file: in no known layer"; broken=1; continue
+  row=$(row_of "$file")
+  if [[ -z $row ]]; then
+    echo "$file: in no folder of the README's table"; broken=1; continue
   fi
   in_tests=0
-  [[ /$folder/ == */tests/* ]] && in_tests=1
+  [[ /$(dirname "$file")/ == */tests/* ]] && in_tests=1
   while IFS= read -r included; do
     [[ -n $included ]] || continue
-    top=${included%%/*}
     ok=0
-    for layer in $layers; do
-      [[ $top == "$layer" ]] && ok=1
+    for layer in $row ${allowed[$row]}; do
+      [[ $included == "$layer"* ]] && ok=1
     done
     if ((in_tests)); then
-      [[ $top == sim ]] && ok=1
+      [[ $included == sim/* ]] && ok=1
     else
       [[ $included == */tests/* ]] && ok=0  # test code stays out of the product
     fi
     if ((!ok)); then
-      echo "$file includes $included"
+      echo "$file includes $included (the row of src/$row)"
       broken=1
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" | grep / || true)
@@ -57,4 +62,4 @@ done < <(find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort)
 if ((broken)); then
   echo "the layers above break the rule"; exit 1
 fi
-echo "$files files under src/ include only the layers below them"
+echo "$files files under src/ include only the layers below them, as the README's table says"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "host/password_hash.h"
+#include "host/checks/password_hash.h"
 
 namespace sentrik::host {
 namespace {

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <exception>
 
-#include "host/account_commands.h"
-#include "host/cli.h"
-#include "host/config_path.h"
-#include "host/exit_status.h"
-#include "host/hygiene.h"
-#include "host/lock_command.h"
-#include "host/machine_command.h"
-#include "host/settings_commands.h"
-#include "host/until_match.h"
-#include "host/write_dos.h"
+#include "host/machine/machine_command.h"
+#include "host/process/core_dumps.h"
+#include "host/process/refusal.h"
+#include "host/program/cli.h"
+#include "host/program/lock_command.h"
+#include "host/program/write_dos.h"
+#include "host/settings/account_commands.h"
+#include "host/settings/config_path.h"
+#include "host/settings/settings_commands.h"
+#include "host/supervisor/until_match.h"
 
 namespace sentrik::host {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/exit_status.h"
-#include "host/system_log.h"
+#include "host/checks/system_log.h"
+#include "host/process/refusal.h"
 #include "host/tests/file_text.h"
 #include "host/tests/lock_session.h"
 #include "host/tests/pam_services.h"

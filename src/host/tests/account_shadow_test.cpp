@@ -2,7 +2,7 @@
 // the test's own: a locked or empty one is a refusal that says how to set
 // one; any other, an account not in the file or a file that cannot be read
 // leaves the verdict to PAM's trial.
-#include "host/account_shadow.h"
+#include "host/checks/account_shadow.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/exit_status.h"
+#include "host/process/refusal.h"
 #include "host/tests/lock_session.h"
 #include "host/tests/private_system.h"
 #include "host/tests/throwaway_account.h"

@@ -1,7 +1,7 @@
 // Only PAM's explicit success opens the lock; every other answer, known or
 // not, is no match; and the trial at start tells a stack that can check the
 // password from one that never could, or that would let anyone in.
-#include "host/account_verdict.h"
+#include "host/checks/account_verdict.h"
 
 #include <security/pam_appl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The record counts what the lock's check said, entry by entry, and tells
 // each attempt to its sink by number and verdict alone.
-#include "host/attempt_record.h"
+#include "host/checks/attempt_record.h"
 
 #include <gtest/gtest.h>
 #include <syslog.h>

@@ -1,7 +1,7 @@
 // A command run by the program: its end as it was, or killed once it has
 // run too long; no input, and signals as a fresh program has them whatever
 // the program blocks.
-#include "host/child_process.h"
+#include "host/process/child_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "host/cli.h"
+#include "host/program/cli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/config_path.h"
+#include "host/settings/config_path.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "host/exit_status.h"
+#include "host/process/refusal.h"
 #include "host/tests/lock_fixture.h"
 
 namespace sentrik::host::testing {

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "host/exit_status.h"
+#include "host/process/refusal.h"
 #include "host/tests/lock_fixture.h"
 
 namespace sentrik::host::testing {

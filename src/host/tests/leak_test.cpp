@@ -12,7 +12,7 @@
 #include <string_view>
 #include <sstream>
 
-#include "host/exit_status.h"
+#include "host/process/refusal.h"
 #include "host/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dos/tests/line_editor_table.h"
-#include "host/exit_status.h"
+#include "host/process/refusal.h"
 #include "host/tests/lock_fixture.h"
 
 namespace sentrik::host::testing {

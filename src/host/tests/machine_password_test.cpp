@@ -1,8 +1,8 @@
-#include "host/machine_password.h"
+#include "host/machine/machine_password.h"
 
 #include <gtest/gtest.h>
 
-#include "host/systemd_library.h"
+#include "host/process/systemd_library.h"
 
 namespace sentrik::host {
 namespace {

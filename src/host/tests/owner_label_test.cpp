@@ -1,4 +1,4 @@
-#include "host/owner_label.h"
+#include "host/settings/owner_label.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // PAM: it answers the hidden prompt, and only during an authentication;
 // messages are kept and never answered; any other question is refused with
 // no copy of the entry left behind.
-#include "host/pam_conversation.h"
+#include "host/checks/pam_conversation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/password_hash.h"
+#include "host/checks/password_hash.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

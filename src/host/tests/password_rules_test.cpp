@@ -1,4 +1,4 @@
-#include "host/password_rules.h"
+#include "host/checks/password_rules.h"
 
 #include <gtest/gtest.h>
 

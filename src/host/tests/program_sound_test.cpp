@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/exit_status.h"
+#include "host/process/refusal.h"
 #include "host/tests/lock_sounds.h"
+#include "host/tests/program_run.h"
 #include "terminal/sound/monotonic_clock.h"
 #include "terminal/sound/tests/alsa_home.h"
-#include "host/tests/program_run.h"
 #include "terminal/sound/tests/wav_measure.h"
 
 namespace sentrik::host {

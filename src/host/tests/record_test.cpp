@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/exit_status.h"
-#include "host/system_log.h"
+#include "host/checks/system_log.h"
+#include "host/process/refusal.h"
 #include "host/tests/lock_session.h"
 #include "host/tests/pam_services.h"
 #include "host/tests/private_system.h"

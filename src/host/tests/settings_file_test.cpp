@@ -1,4 +1,4 @@
-#include "host/settings_file.h"
+#include "host/settings/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

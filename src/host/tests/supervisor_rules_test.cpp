@@ -1,14 +1,14 @@
 // The supervisor's table: every way a run can end, before and after a lock
 // was shown. Only the right password ends it once a lock was shown; before,
 // a refusal (or no process to run the lock in) ends it with the refusal.
-#include "host/supervisor_rules.h"
+#include "host/supervisor/supervisor_rules.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <ostream>
 
-#include "host/exit_status.h"
+#include "host/process/refusal.h"
 
 namespace sentrik::host {
 

@@ -1,7 +1,7 @@
 // The supervisor's signals, in this test's own process: what each mode
 // ignores, what ends it, and the kernel's own signals (SysRq+E's SIGTERM),
 // which end a supervisor that guards a terminal but never the machine's.
-#include "host/supervisor_signals.h"
+#include "host/supervisor/supervisor_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-#include "host/signals.h"
+#include "host/process/signals.h"
 
 namespace sentrik::host {
 namespace {

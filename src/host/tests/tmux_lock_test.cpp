@@ -14,7 +14,7 @@
 #include <fstream>
 #include <optional>
 
-#include "host/exit_status.h"
+#include "host/process/refusal.h"
 #include "host/tests/lock_fixture.h"
 #include "host/tests/pam_services.h"
 

@@ -1,7 +1,7 @@
 // The message to tmux: its server found from a client's arguments as tmux
 // reads them, and its text shown by a real tmux exactly as written, no
 // format expanded and no command run.
-#include "host/tmux_message.h"
+#include "host/program/tmux_message.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

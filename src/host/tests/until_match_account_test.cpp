@@ -11,8 +11,8 @@
 #include <fstream>
 #include <optional>
 
-#include "host/exit_status.h"
-#include "host/system_log.h"
+#include "host/checks/system_log.h"
+#include "host/process/refusal.h"
 #include "host/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 #include "host/tests/pam_services.h"

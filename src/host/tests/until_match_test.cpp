@@ -11,7 +11,7 @@
 
 #include <fstream>
 
-#include "host/exit_status.h"
+#include "host/process/refusal.h"
 #include "host/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 

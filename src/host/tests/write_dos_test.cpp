@@ -7,7 +7,7 @@
 #include "dos/image_check.h"
 #include "dos/program/block_password.h"
 #include "dos/settings_block.h"
-#include "host/dos_image.h"
+#include "host/program/dos_image.h"
 
 namespace sentrik::host {
 namespace {

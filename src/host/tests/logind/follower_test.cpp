@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/exit_status.h"
-#include "host/logind_follower.h"
-#include "host/logind_signals.h"
+#include "host/machine/logind_follower.h"
+#include "host/machine/logind_signals.h"
+#include "host/process/refusal.h"
 #include "host/tests/lock_fixture.h"
 #include "host/tests/program_run.h"
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "host/logind_bus_names.h"
+#include "host/machine/logind_bus_names.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The guard's state file as text: what --release reads is what the guard
 // wrote, and a file that is not that is refused, naming the line.
-#include "host/guard_state.h"
+#include "host/machine/guard_state.h"
 
 #include <gtest/gtest.h>
 

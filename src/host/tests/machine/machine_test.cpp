@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "host/exit_status.h"
-#include "host/tests/machine/guest.h"
 #include "console/pc.h"
 #include "console/speaker_tone.h"
+#include "host/process/refusal.h"
 #include "host/tests/lock_sounds.h"
+#include "host/tests/machine/guest.h"
 #include "lock/tests/notice_rows.h"
 #include "terminal/sound/tests/wav_measure.h"
 

@@ -1,0 +1,153 @@
+#include "host/machine/logind_follower.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+
+#include "host/machine/machine_password.h"
+#include "host/process/child_process.h"
+#include "host/process/refusal.h"
+#include "terminal/sound/speaker_choice.h"
+
+namespace sentrik::host {
+
+namespace {
+
+// The program's own file, as the kernel names it, so that the lock it
+// starts is this program and is named for it (started as /proc/self/exe,
+// it would be "exe" to ps, pidof and the OOM killer). Read at each Lock: once
+// an upgrade has replaced the file, the kernel names it " (deleted)", and the
+// lock is the new program at the same path.
+Result<std::string> this_program() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length < 0) return system_failure("cannot tell where this program is (/proc/self/exe)");
+  if (static_cast<size_t>(length) >= sizeof path) return failure("this program's path is too long");
+  std::string program(path, static_cast<size_t>(length));
+  constexpr std::string_view kReplaced = " (deleted)";
+  if (program.size() > kReplaced.size() &&
+      program.compare(program.size() - kReplaced.size(), kReplaced.size(), kReplaced) == 0) {
+    program.resize(program.size() - kReplaced.size());
+  }
+  return program;
+}
+
+void say_on_stderr(const std::string& line) {
+  std::fprintf(stderr, "sentrik: --follow-logind: %s\n", line.c_str());
+}
+
+// The Locks of one request come together (loginctl lock-sessions sends one
+// to each session): those that come while the lock starts, and until none
+// has come for this long, are answered by it.
+constexpr std::chrono::milliseconds kOneRequest{200};
+
+// Whether logind's Lock for `session` asks for the console's lock. A session
+// whose seat logind cannot tell (gone already, say) locks it: the Lock is
+// logind's, and a lock too many is the safe side. `answered`: a lock was
+// started for the Locks that came with it.
+bool asks_for_the_console(LogindSignals& signals, const std::string& session, bool answered,
+                          const std::function<void(const std::string&)>& say) {
+  const std::string what = answered ? "the lock just started answers it" : "locking the machine";
+  const Result<std::string> seat = signals.seat_of(session);
+  if (!seat) {
+    say("logind asks to lock session " + session + ", whose seat it does not tell (" + seat.why() + "): " + what);
+    return true;
+  }
+  if (*seat != kConsoleSeat) {
+    say("ignored logind's Lock for session " + session + ", which is on " +
+        (seat->empty() ? std::string("no seat") : "seat " + *seat) + ", not " + kConsoleSeat);
+    return false;
+  }
+  say("logind asks to lock session " + session + " on " + kConsoleSeat + ": " + what);
+  return true;
+}
+
+// The machine locked as --machine --detach locks it, which waits until it
+// is; when it does not lock, its guard has said why (the machine locked
+// already among the reasons).
+void lock_detached(const Options& options) {
+  const Result<std::string> program = this_program();
+  if (!program) {
+    say_on_stderr("the lock could not be started: " + program.why());
+    return;
+  }
+  std::vector<std::string> command = detached_lock_command(options);
+  command.front() = *program;
+  const Result<RunEnd> end = run_command(command, CommandOutput::kInherited, std::nullopt);
+  if (!end) {
+    say_on_stderr("the lock could not be started: " + end.why());
+  } else if (end->kind == RunEnd::Kind::kExited && end->number == kExitSuccess) {
+    say_on_stderr("the machine is locked");
+  } else if (end->kind == RunEnd::Kind::kExited) {
+    say_on_stderr("no lock was started (status " + std::to_string(end->number) + ")");
+  } else {
+    say_on_stderr("the lock ended by signal " + std::to_string(end->number) + " before it locked");
+  }
+}
+
+}  // namespace
+
+std::string follow(LogindSignals& signals, const std::function<void()>& lock,
+                   const std::function<void(const std::string&)>& say) {
+  for (;;) {
+    Result<std::vector<LogindEvent>> events = signals.next();
+    if (!events) return events.why();
+    bool locked = false;
+    // By index: the Locks of the same request join the list as it is read.
+    for (size_t i = 0; i < events->size(); ++i) {
+      const LogindEvent event = (*events)[i];
+      switch (event.kind) {
+        case LogindEvent::Kind::kLock:
+          if (asks_for_the_console(signals, event.session, locked, say) && !locked) {
+            lock();
+            locked = true;
+            Result<std::vector<LogindEvent>> with_it = signals.until_quiet(kOneRequest);
+            if (!with_it) return with_it.why();
+            events->insert(events->end(), with_it->begin(), with_it->end());
+          }
+          break;
+        case LogindEvent::Kind::kNotFromLogind:
+          say("ignored a Lock for session " + event.session + " from " + event.sender + ", which is not logind");
+          break;
+        case LogindEvent::Kind::kLogindGone:
+          say("logind left the system bus; its Locks are followed again once it is back");
+          break;
+        case LogindEvent::Kind::kLogindBack:
+          say("logind is on the system bus, as " + event.sender);
+          break;
+      }
+    }
+  }
+}
+
+std::vector<std::string> detached_lock_command(const Options& options) {
+  std::vector<std::string> command{"sentrik", "--machine", "--detach"};
+  // As one word each, whatever the value starts with.
+  if (options.config) command.push_back("--config=" + *options.config);
+  if (options.sound != terminal::SoundMode::kAuto) {
+    command.push_back("--sound=" + std::string(terminal::sound_mode_word(options.sound)));
+  }
+  if (!options.sound_file.empty()) command.push_back("--sound-file=" + options.sound_file);
+  if (options.account) command.push_back("--account");
+  if (options.quiet) command.push_back("--quiet");
+  if (options.verbose) command.push_back("--verbose");
+  return command;
+}
+
+int follow_logind(const Options& options) {
+  if (const Result<std::string> program = this_program(); !program) {
+    return refuse("--follow-logind: " + program.why());
+  }
+  Result<LogindSignals> signals = LogindSignals::connect();
+  if (!signals) return refuse("--follow-logind: " + signals.why());
+  say_on_stderr("following logind (" + signals->logind() + "): a Lock for a session on " + kConsoleSeat +
+                " locks the machine");
+  const std::string lost = follow(*signals, [&] { lock_detached(options); }, say_on_stderr);
+  say_on_stderr(lost + "; ending, for its service to start it again");
+  return kExitFault;
+}
+
+}  // namespace sentrik::host

@@ -1,0 +1,121 @@
+#include "host/machine/machine_command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "host/machine/console_lock_run.h"
+#include "host/machine/detach.h"
+#include "host/machine/guard_state.h"
+#include "host/machine/kernel_setting.h"
+#include "host/machine/logind_follower.h"
+#include "host/machine/machine_guard.h"
+#include "host/machine/machine_lock_file.h"
+#include "host/machine/machine_password.h"
+#include "host/machine/machine_release.h"
+#include "host/machine/virtual_console.h"
+#include "host/process/refusal.h"
+#include "host/program/lock_request.h"
+#include "host/supervisor/supervisor.h"
+#include "terminal/held_terminal.h"
+
+namespace sentrik::host {
+
+namespace {
+
+// The OOM killer never picks the guard, whose death would leave the machine
+// held with no lock on it; a run, which comes back, it judges as any other.
+constexpr const char* kGuardOomScore = "-1000";
+constexpr const char* kRunOomScore = "0";
+
+// The machine's lock file, held for as long as the machine is: a second guard
+// is refused at once, before it touches anything.
+Result<MachineLockFile> machine_lock() {
+  Result<MachineLockFile> lock = MachineLockFile::open();
+  if (!lock) return lock;
+  const Result<bool> taken = lock->take();
+  if (!taken) return failure(taken.why());
+  if (!*taken) return failure("the machine is locked already, by " + lock->holder_named());
+  const Result<std::optional<std::vector<Taken>>> state = load_state();
+  if (!state) return failure(state.why());
+  if (*state && !(*state)->empty()) {
+    return failure("a guard that was killed, " + lock->holder_named() + ", left the machine held (" +
+                   kGuardStateFile + "); give it back first with: sentrik --machine --release");
+  }
+  return lock;
+}
+
+// The lock of the machine: the password of `password`, the console's own
+// speaker unless another sound is asked for; PAM is told of the console
+// that was in front, where the user at it logged in.
+Result<LockRequest> machine_request(const MachinePassword& password, const Options& options, int previous) {
+  Options run = options;
+  if (run.sound == terminal::SoundMode::kAuto) run.sound = terminal::SoundMode::kConsole;
+  if (password.account) {
+    run.account = true;
+    run.account_user = password.account;
+  }
+  return lock_request(password.settings, password.loaded, run, console_device(previous));
+}
+
+}  // namespace
+
+int lock_machine(const Options& options) {
+  if (options.release) return release_machine();
+  if (geteuid() != 0) {
+    return refuse("--machine needs root: it takes a console of its own, forbids switching away from it "
+                  "and turns SysRq off; run it with sudo");
+  }
+  if (options.follow_logind) return follow_logind(options);
+  Result<MachineLockFile> lock = machine_lock();
+  if (!lock) return refuse(lock.why());
+  // Chosen before anything is taken, so that a refusal changes nothing; the
+  // password is of the user at this console, and it comes back to the front.
+  const Result<int> previous = active_console();
+  if (!previous) return refuse(previous.why());
+  const Result<MachinePassword> password = machine_password(options, *previous);
+  if (!password) return refuse(password.why());
+
+  Detachment detachment;
+  if (options.detach) {
+    if (const std::optional<int> caller_status = detachment.split()) return *caller_status;
+  }
+  lock->name_holder(getpid());
+  if (const Result<void> shielded = write_setting(kOomScoreAdjust, kGuardOomScore); !shielded) {
+    std::fprintf(stderr, "sentrik: the OOM killer may pick the guard: %s\n", shielded.why().c_str());
+  }
+  // In the guard, which hands it to every run: the account's PAM, started
+  // and tried here, is never ended by the caller that --detach lets go.
+  Result<LockRequest> request = machine_request(*password, options, *previous);
+  if (!request) return refuse(request.why());
+  MachineGuard guard;
+  std::optional<terminal::HeldTerminal> console;
+  const Supervision machine{
+      Guarding::kMachine,
+      [&]() -> Result<void> {
+        if (const Result<void> taken = guard.take(*previous); !taken) return taken;
+        Result<terminal::HeldTerminal> held =
+            terminal::HeldTerminal::find(guard.console().fd(), guard.console().fd(), kConsoleTerminal);
+        if (!held) return failure(held.why());
+        console.emplace(std::move(*held));
+        return {};
+      },
+      [&](const SupervisorLink& link) {
+        // A run holds nothing of the guard: the lock goes with the guard, and
+        // the OOM killer may take a run.
+        lock->leave();
+        (void)write_setting(kOomScoreAdjust, kRunOomScore);
+        return lock_run_on_console(guard.console(), *request, link);
+      },
+      [&] { return guard.hold(); },
+      [&] { detachment.locked(); },
+      [&] { console->hold(); },
+      {},  // the guard gives the machine back
+  };
+  const int status = supervise(machine);
+  guard.hand_back();
+  return status;
+}
+
+}  // namespace sentrik::host

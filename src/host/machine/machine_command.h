@@ -1,0 +1,16 @@
+// sudo sentrik --machine: the whole machine locked from its console, as the
+// lock owns the whole PC under DOS. The guard is taken and held by this
+// process, which runs the lock in a child again and again on the guard's
+// console until the right password; then the guard gives the machine back.
+// With --follow-logind, root checked, it follows logind instead
+// (logind_follower.h), which starts this command with --detach.
+#pragma once
+
+#include "host/program/cli.h"
+
+namespace sentrik::host {
+
+// Returns the exit status (see exit_status.h).
+int lock_machine(const Options& options);
+
+}  // namespace sentrik::host

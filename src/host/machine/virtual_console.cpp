@@ -1,0 +1,176 @@
+#include "host/machine/virtual_console.h"
+
+#include <fcntl.h>
+#include <linux/vt.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace sentrik::host {
+
+namespace {
+
+// The console in front, whichever it is: the kernel's VT calls that name a
+// console by number work through any of them.
+constexpr const char* kConsoleInFront = "/dev/tty0";
+// A graphical session asked to let go of the screen answers in well under a
+// second; one that has not answered by then never will.
+constexpr std::chrono::seconds kSwitchTimeout{5};
+constexpr std::chrono::milliseconds kSwitchPoll{10};
+constexpr std::chrono::seconds kReleaseTimeout{2};
+
+int ioctl_again(int fd, unsigned long request, unsigned long argument) {
+  int result;
+  do {
+    result = ioctl(fd, request, argument);
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// A descriptor of the console in front, closed with the object, for one call.
+class ConsoleInFront {
+ public:
+  ConsoleInFront() : fd_(::open(kConsoleInFront, O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+  ~ConsoleInFront() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ConsoleInFront(const ConsoleInFront&) = delete;
+  ConsoleInFront& operator=(const ConsoleInFront&) = delete;
+
+  int fd() const { return fd_; }
+  Failure why_not() const {
+    return system_failure(std::string("this machine has no virtual console to use (") + kConsoleInFront + ")");
+  }
+
+ private:
+  int fd_;
+};
+
+Result<int> active_through(int fd) {
+  vt_stat state{};
+  if (ioctl_again(fd, VT_GETSTATE, reinterpret_cast<unsigned long>(&state)) != 0) {
+    return system_failure("cannot tell which console is in front (VT_GETSTATE)");
+  }
+  return int{state.v_active};
+}
+
+}  // namespace
+
+std::string console_device(int number) { return "/dev/tty" + std::to_string(number); }
+
+Result<OpenConsole> OpenConsole::open(int number) {
+  const std::string device = console_device(number);
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return system_failure("cannot open the console " + device);
+  vt_stat state{};
+  if (ioctl_again(fd, VT_GETSTATE, reinterpret_cast<unsigned long>(&state)) != 0) {
+    const Failure why = system_failure(device + " is not a virtual console");
+    ::close(fd);
+    return why;
+  }
+  return OpenConsole(fd, number);
+}
+
+OpenConsole::OpenConsole(OpenConsole&& other) noexcept : fd_(other.fd_), number_(other.number_) {
+  other.fd_ = -1;
+}
+
+void OpenConsole::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Result<int> active_console() {
+  const ConsoleInFront console;
+  if (console.fd() < 0) return console.why_not();
+  return active_through(console.fd());
+}
+
+Result<int> free_console() {
+  const ConsoleInFront console;
+  if (console.fd() < 0) return console.why_not();
+  int number = -1;
+  if (ioctl_again(console.fd(), VT_OPENQRY, reinterpret_cast<unsigned long>(&number)) != 0) {
+    return system_failure("cannot look for a free console (VT_OPENQRY)");
+  }
+  if (number < 1) return failure("every virtual console is in use");
+  return number;
+}
+
+Result<void> bring_to_front(int number) {
+  const ConsoleInFront console;
+  if (console.fd() < 0) return console.why_not();
+  const std::string device = console_device(number);
+  if (ioctl_again(console.fd(), VT_ACTIVATE, static_cast<unsigned long>(number)) != 0) {
+    return system_failure("cannot bring " + device + " to the front (VT_ACTIVATE)");
+  }
+  // The switch completes when the console in front has let go; waited for
+  // by looking, since VT_WAITACTIVE would wait for ever on one that does not.
+  const auto deadline = std::chrono::steady_clock::now() + kSwitchTimeout;
+  for (;;) {
+    const Result<int> active = active_through(console.fd());
+    if (!active) return failure(active.why());
+    if (*active == number) return {};
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return failure(device + " did not come to the front within " +
+                     std::to_string(kSwitchTimeout.count()) + " s; tty" + std::to_string(*active) +
+                     " kept it (does another program forbid switching?)");
+    }
+    std::this_thread::sleep_for(kSwitchPoll);
+  }
+}
+
+Result<void> forbid_switching() {
+  const ConsoleInFront console;
+  if (console.fd() < 0) return console.why_not();
+  if (ioctl_again(console.fd(), VT_LOCKSWITCH, 0) != 0) {
+    return system_failure("cannot forbid console switching (VT_LOCKSWITCH)");
+  }
+  return {};
+}
+
+Result<void> allow_switching() {
+  const ConsoleInFront console;
+  if (console.fd() < 0) return console.why_not();
+  if (ioctl_again(console.fd(), VT_UNLOCKSWITCH, 0) != 0) {
+    return system_failure("cannot allow console switching again (VT_UNLOCKSWITCH)");
+  }
+  return {};
+}
+
+Result<void> hide_typing(const OpenConsole& console) {
+  const std::string device = console_device(console.number());
+  termios modes{};
+  if (tcgetattr(console.fd(), &modes) != 0) return system_failure("cannot read the modes of " + device);
+  // Raw input, the output as it was: the lock sets its own when it runs.
+  const tcflag_t output = modes.c_oflag;
+  cfmakeraw(&modes);
+  modes.c_oflag = output;
+  // TCSANOW, not TCSAFLUSH: keys typed already are the next run's type-ahead.
+  if (tcsetattr(console.fd(), TCSANOW, &modes) != 0) {
+    return system_failure("cannot turn echo off on " + device);
+  }
+  return {};
+}
+
+Result<void> release_console(int number) {
+  const ConsoleInFront console;
+  if (console.fd() < 0) return console.why_not();
+  // The kernel lets go of a console's last use a moment after its last
+  // close, in a work queue of its own: until then it is busy.
+  const auto deadline = std::chrono::steady_clock::now() + kReleaseTimeout;
+  while (ioctl_again(console.fd(), VT_DISALLOCATE, static_cast<unsigned long>(number)) != 0) {
+    if (errno != EBUSY || std::chrono::steady_clock::now() >= deadline) {
+      return system_failure("cannot release " + console_device(number) + " (VT_DISALLOCATE)");
+    }
+    std::this_thread::sleep_for(kSwitchPoll);
+  }
+  return {};
+}
+
+}  // namespace sentrik::host

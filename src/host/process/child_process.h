@@ -1,0 +1,58 @@
+// Every child of the program is forked, reaped and killed here: the lock
+// runs of the supervisor, the guard that --detach sends on its way, and the
+// commands the program runs (tmux, and the detached locks that
+// --follow-logind starts).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/process/run_end.h"
+#include "terminal/result.h"
+
+namespace sentrik::host {
+
+// A fork, what is buffered for standard output and error written first, so
+// that neither side writes it again: the child's pid, 0 in the child.
+Result<pid_t> fork_process();
+
+// Waits for `pid`, a child, to end; a child gone unseen ends as killed.
+RunEnd wait_for_end(pid_t pid);
+
+// Where a command run by the program writes.
+enum class CommandOutput { kNowhere, kInherited };
+
+// Runs `command` (its program named by a path, or found on $PATH; no shell)
+// with no input, its output as `output` says, every signal at its default
+// and none blocked, and waits for its end; `most`, when given, at most: then
+// it is killed. Its end, or why it could not run.
+Result<RunEnd> run_command(const std::vector<std::string>& command, CommandOutput output,
+                           std::optional<std::chrono::milliseconds> most);
+
+class ChildProcess {
+ public:
+  // Forks; the child runs `body` and ends with its status, never returning
+  // into the caller's code. An exception out of `body` is a fault.
+  static Result<ChildProcess> start(const std::function<int()>& body);
+  ~ChildProcess() = default;
+  ChildProcess(ChildProcess&&) = default;
+  ChildProcess& operator=(ChildProcess&&) = default;
+
+  // Its end, once it has ended; never waits.
+  std::optional<RunEnd> ended();
+  void signal(int number) const;
+  // Killed outright, and reaped.
+  RunEnd kill_now();
+
+ private:
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  pid_t pid_;
+  std::optional<RunEnd> end_;
+};
+
+}  // namespace sentrik::host

@@ -1,0 +1,51 @@
+// The signals of a lock run. Every signal that would end the process, and
+// SIGWINCH and SIGCONT, is written, one byte each, to a pipe that the
+// terminal PC watches while it waits, so that it is handled on the lock's
+// thread, where the terminal can be given back first. The keyboard's and
+// job control's signals are ignored: none of them may stop or end a lock.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "host/process/signal_dispositions.h"
+#include "terminal/result.h"
+#include "terminal/terminal_screen.h"
+
+namespace sentrik::host {
+
+// The signals whose default action ends the process and that a handler can
+// catch, but for the faults a program raises on itself (SIGSEGV and its kind).
+const std::vector<int>& ending_signals();
+
+// Ignored by every lock and by its supervisor: Ctrl+C, Ctrl+\ and Ctrl+Z
+// are keys like any other, and a read or a mode change from the background
+// must not stop it.
+inline constexpr int kIgnoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+
+class LockSignals {
+ public:
+  LockSignals() = default;
+  ~LockSignals();  // the dispositions found at start back, the pipe closed
+  LockSignals(const LockSignals&) = delete;
+  LockSignals& operator=(const LockSignals&) = delete;
+
+  // Why not, when the signals could not be caught.
+  Result<void> catch_them();
+  // Readable when a signal has come.
+  int fd() const { return read_end_; }
+  // The signals that came since the last call, in order.
+  std::vector<int> take();
+  // From now on a fault that kills the process (SIGSEGV and its kind) gives
+  // `screen` back first, in the hurried way a dying process can.
+  Result<void> give_back_on_faults(const terminal::TerminalScreen& screen);
+
+ private:
+  int read_end_ = -1;
+  int write_end_ = -1;
+  SignalDispositions found_;
+};
+
+}  // namespace sentrik::host

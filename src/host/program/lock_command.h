@@ -1,0 +1,36 @@
+// Locking this terminal: with no supervisor, the settings checked, the
+// terminal taken, the lock run, the terminal given back; under one, a run
+// of the request it was handed.
+#pragma once
+
+#include <termios.h>
+
+#include "host/program/cli.h"
+#include "host/program/lock_request.h"
+#include "host/program/supervisor_link.h"
+#include "host/settings/config_path.h"
+
+namespace sentrik::host {
+
+// A lock with no supervisor: the settings read and checked (the password
+// chosen first, at a first run, by the owner at the keyboard), the terminal
+// checked, then the lock. Returns the exit status (see exit_status.h).
+int lock_this_terminal(const ConfigPath& config, const Options& options);
+
+// How a lock run sits under its supervisor.
+struct Supervised {
+  SupervisorLink link;
+  // Guarding a terminal: its modes before the supervisor's first run, by
+  // which the run reads typed-ahead keys, and which it gives back when it
+  // ends the lock. None for the machine's console, which its guard holds.
+  const termios* found_modes;
+};
+
+// One lock of `request` on the terminal of standard input and output, which
+// was checked: the sound chosen, the terminal taken, the lock run. Without
+// a supervisor the terminal is given back at every end; under one only
+// after the right password or with the supervisor gone, and otherwise left
+// held for its next run. Returns the exit status (see exit_status.h).
+int lock_terminal(LockRequest& request, const Supervised* supervised = nullptr);
+
+}  // namespace sentrik::host

@@ -1,0 +1,89 @@
+#include "host/program/write_dos.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "host/checks/secret_buffer.h"
+#include "host/process/refusal.h"
+#include "host/program/dos_image.h"
+#include "host/settings/atomic_file.h"
+#include "host/settings/owner_label.h"
+#include "host/settings/password_entry.h"
+#include "host/settings/settings_commands.h"
+#include "host/settings/settings_file.h"
+
+namespace sentrik::host {
+
+namespace {
+
+// --set-owner's label, else the settings file's, else the login name.
+Result<std::string> owner_for_copy(const ConfigPath& config, const Options& options) {
+  if (options.owner_given) return owner_label(options.owner);
+  const Result<LoadedSettings> settings = load_settings(config);
+  if (!settings) return failure(settings.why());
+  return owner_for(config, settings->values, std::nullopt);
+}
+
+// Whether `path` may be written over: missing, or a copy of ours.
+Result<void> may_replace(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return system_failure(path);
+  }
+  if (!S_ISREG(st.st_mode)) return failure(path + " is not a plain file");
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return failure(path + ": cannot be read");
+  if (find_settings_block(bytes) == std::string::npos) {
+    return failure(path + " exists and is not a Sentrik DOS program; it was left alone");
+  }
+  return {};
+}
+
+constexpr mode_t kCopyMode = 0600;  // the hash is nobody else's
+
+std::string file_name_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int write_dos(const ConfigPath& config, const Options& options) {
+  const std::string& path = options.dos_file;
+  const Result<std::string> owner = owner_for_copy(config, options);
+  if (!owner) return refuse(owner.why() + "; nothing was written");
+  if (const Result<void> free = may_replace(path); !free) return refuse(free.why());
+
+  // Named for the copy, so that it is not taken for the lock password's.
+  const std::string question = "Password for " + file_name_of(path) + ": ";
+  SecretBuffer password(kMaxPasswordLine);
+  if (const Result<void> kept = read_password_to_keep(password, question.c_str()); !kept) {
+    return refuse(kept.why());
+  }
+  uint8_t salt[dos::kSaltSize];
+  randombytes_buf(salt, sizeof salt);
+  const Result<std::string> copy = configure_dos_image(
+      unconfigured_dos_image(), {*owner, password.view(), salt, dos::kCopyIterations, options.until_match});
+  password.wipe();
+  if (!copy) return refuse(copy.why() + "; nothing was written");
+  if (const Result<void> written = write_file_atomically(path, *copy, kCopyMode); !written) {
+    return refuse(written.why());
+  }
+  std::fprintf(stderr,
+               "sentrik: wrote %s, the lock for DOS; copy it to the DOS machine and start it "
+               "there (see sentrik(1))\n",
+               path.c_str());
+  return kExitSuccess;
+}
+
+}  // namespace sentrik::host

@@ -1,0 +1,25 @@
+// --set-password and --set-owner.
+#pragma once
+
+#include <string>
+
+#include "host/checks/secret_buffer.h"
+#include "host/settings/config_path.h"
+#include "host/settings/password_entry.h"
+#include "terminal/result.h"
+
+namespace sentrik::host {
+
+// Asks for the new password (see password_entry.h), refuses one that could
+// never unlock, stores its hash. On a terminal, a password that must be typed
+// in quotes is kept only once the user has read that and said yes. Returns
+// the exit status.
+int set_password(const ConfigPath& config);
+
+// The asking and the refusals of set_password, for any command that keeps a
+// new password: the password in `password`, or why there is none.
+Result<void> read_password_to_keep(SecretBuffer& password, const char* question = kNewLockPasswordQuestion);
+
+int set_owner(const ConfigPath& config, const std::string& label);
+
+}  // namespace sentrik::host

@@ -1,0 +1,66 @@
+#include "host/supervisor/until_match.h"
+
+#include <unistd.h>
+
+#include <optional>
+
+#include "host/checks/system_log.h"
+#include "host/program/lock_command.h"
+#include "host/program/lock_request.h"
+#include "host/supervisor/supervisor.h"
+#include "terminal/held_terminal.h"
+#include "terminal/terminal_check.h"
+
+namespace sentrik::host {
+
+namespace {
+
+// The request of the settings file; where the file cannot give one with the
+// lock's own password, the account's in its place, when PAM can check it.
+Result<LockRequest> request_for(const ConfigPath& config, const Options& options, const std::string& terminal) {
+  const Result<LoadedSettings> settings = load_settings(config);
+  Result<LockRequest> own = settings ? lock_request(config, *settings, options, terminal) : failure(settings.why());
+  // Where the settings ask for the account's password itself, none is left to try.
+  if (own || (settings && account_checks(options, settings->values))) return own;
+  Options account = options;
+  account.account = true;
+  Result<LockRequest> standing_in = lock_request(config, LoadedSettings{false, {}}, account, terminal);
+  if (!standing_in) return failure(own.why() + "; nor can the account password stand in: " + standing_in.why());
+  // With --account it stands in for nothing: only the file's label is lost.
+  if (!options.account) standing_in->stands_in = own.why();
+  return standing_in;
+}
+
+}  // namespace
+
+int lock_until_match(const ConfigPath& config, const Options& options) {
+  std::optional<LockRequest> request;
+  std::optional<terminal::HeldTerminal> held;
+  const Supervision until_match{
+      Guarding::kTerminal,
+      [&]() -> Result<void> {
+        if (const Result<void> usable = terminal::terminal_usable(terminal::SizeCheck::kAnySize); !usable) {
+          return usable;
+        }
+        if (const Result<void> foreground = terminal::in_the_foreground(); !foreground) return foreground;
+        Result<LockRequest> made = request_for(config, options, terminal_device());
+        if (!made) return failure(made.why());
+        Result<terminal::HeldTerminal> found = terminal::HeldTerminal::find(STDIN_FILENO, STDOUT_FILENO);
+        if (!found) return failure(found.why());
+        request.emplace(std::move(*made));
+        held.emplace(std::move(*found));
+        return {};
+      },
+      [&](const SupervisorLink& link) {
+        const Supervised supervised{link, &held->found_modes()};
+        return lock_terminal(*request, &supervised);
+      },
+      {},
+      {},
+      [&] { held->hold(); },
+      [&] { held->give_back(); },
+  };
+  return supervise(until_match);
+}
+
+}  // namespace sentrik::host
