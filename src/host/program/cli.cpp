@@ -1,7 +1,9 @@
 #include "host/program/cli.h"
 
-#include <cstring>
+#include <cstddef>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "lock/notice_screen.h"
 #include "terminal/sound/speaker_choice.h"
@@ -10,163 +12,341 @@ namespace sentrik::host {
 
 namespace {
 
+// What an option does with the value it was given (empty when it takes none).
+using Apply = Result<void> (*)(Options& options, const std::string& value);
+
+// One option of the command line, the one place it is named: how it is
+// spelled, the value it takes, what it does, and its text in --help.
+struct OptionRow {
+  std::string_view name;         // --quiet
+  char letter;                   // its short form, q for -q; 0 when it has none
+  std::string_view value;        // the placeholder of its value in --help; empty: it takes none
+  bool file;                     // the value names a file, so it cannot be empty
+  std::optional<Action> action;  // the action it asks for, if any
+  Apply apply;                   // what it sets; nullptr: nothing beyond its action
+  std::string help;              // its lines in --help, without their indent
+};
+
+template <bool Options::*kFlag>
+Result<void> set(Options& options, const std::string&) {
+  options.*kFlag = true;
+  return {};
+}
+
+template <std::string Options::*kText>
+Result<void> keep(Options& options, const std::string& value) {
+  options.*kText = value;
+  return {};
+}
+
+// In the order --help lists them.
+const std::vector<OptionRow>& option_table() {
+  static const std::vector<OptionRow> table = {
+      {"--until-match", 0, "", false, std::nullopt, set<&Options::until_match>,
+       "lock again and again until the right password: the\n"
+       "settings read once for every run; a fresh lock at once\n"
+       "after the alarm, a second after a kill, a fault or a\n"
+       "refusal, the terminal held meanwhile (no echo, the\n"
+       "lock's screen); a terminal under 80 x 24 is waited on.\n"
+       "Settings that cannot be used: the account password\n"
+       "opens it, if PAM can check it; if not, a refusal whose\n"
+       "message stays until a key. Never asks for a first\n"
+       "password"},
+      {"--machine", 0, "", false, std::nullopt, set<&Options::machine>,
+       "lock the whole machine from its console (as root): a\n"
+       "console of its own, switching away from it and SysRq\n"
+       "off, kernel messages kept off it, the console speaker;\n"
+       "a lock that crashes, is killed or runs its alarm starts\n"
+       "again, and only the right password gives the machine\n"
+       "back. The password is the account's of the user logged\n"
+       "in at the console that was in front; with nobody logged\n"
+       "in there, the one in root's settings file\n"
+       "/etc/sentrik.conf (mode 0600); --config FILE names\n"
+       "another root settings file to use whoever is logged in.\n"
+       "One guard at a time: a second --machine is refused at\n"
+       "once (the lock file /run/sentrik-machine.lock)"},
+      {"--detach", 0, "", false, std::nullopt, set<&Options::detach>,
+       "with --machine: end with 0 as soon as the machine is\n"
+       "locked, the lock going on (for a suspend hook)"},
+      {"--follow-logind", 0, "", false, std::nullopt, set<&Options::follow_logind>,
+       "with --machine, as a service: lock the machine as\n"
+       "--detach does whenever logind asks to lock a session\n"
+       "on seat0 (loginctl lock-session or lock-sessions, its\n"
+       "idle action, a desktop); logind's Unlock is not\n"
+       "followed: only the password unlocks. Signals from any\n"
+       "sender but logind itself are ignored"},
+      {"--release", 0, "", false, std::nullopt, set<&Options::release>,
+       "with --machine: after a guard was killed outright\n"
+       "(kill -9), give back what it had taken (switching,\n"
+       "SysRq, the log level, the console in front, its\n"
+       "console), as /run/sentrik-machine.state says; refused\n"
+       "while a guard is alive"},
+      {"--set-password", 0, "", false, Action::kSetPassword, nullptr,
+       "choose the lock password: asked twice, hidden, on a\n"
+       "terminal; the first line of standard input otherwise;\n"
+       "after --use-account, it opens the lock again"},
+      {"--account", 0, "", false, std::nullopt, set<&Options::account>,
+       "unlock with the password of your own account (the real\n"
+       "user id's), checked by PAM, service sentrik\n"
+       "(/etc/pam.d/sentrik), instead of the lock password"},
+      {"--use-account", 0, "", false, Action::kUseAccount, nullptr, "make --account the setting (check = account)"},
+      {"--set-owner", 0, "LABEL", false, Action::kSetOwner,
+       [](Options& options, const std::string& label) -> Result<void> {
+         options.owner = label;
+         options.owner_given = true;
+         return {};
+       },
+       "the name in the greeting (at most " + std::to_string(kMaxOwnerLabel) +
+           " characters of the\n"
+           "PC character set); the login name when not set"},
+      {"--write-dos", 0, "FILE.COM", true, Action::kWriteDos, keep<&Options::dos_file>,
+       "write a copy of the lock for DOS (a 386 or later, or\n"
+       "DOSBox): asks for its password as --set-password does,\n"
+       "greets the owner of the settings file or of --set-owner;\n"
+       "copy FILE.COM to the DOS machine and start it there, or\n"
+       "from AUTOEXEC.BAT to lock the machine at each start;\n"
+       "with --until-match the copy locks again after the alarm\n"
+       "and ends only with the right password"},
+      {"--config", 0, "FILE", true, std::nullopt,
+       [](Options& options, const std::string& file) -> Result<void> {
+         options.config = file;
+         return {};
+       },
+       "the settings file (also: SENTRIK_CONFIG); by default\n"
+       "$XDG_CONFIG_HOME/sentrik/sentrik.conf, that is\n"
+       "~/.config/sentrik/sentrik.conf"},
+      {"--sound", 0, "MODE", false, std::nullopt,
+       [](Options& options, const std::string& mode) -> Result<void> {
+         if (!terminal::parse_sound_mode(mode, options.sound)) {
+           return failure("unknown --sound mode '" + mode + "' (known: auto, console, alsa, bell, off)");
+         }
+         return {};
+       },
+       "where the beeps go: console (the virtual console's\n"
+       "speaker), alsa (the default sound device), bell (the\n"
+       "terminal bell) or off (silence; the same timing);\n"
+       "auto, the default, takes the first of console, alsa\n"
+       "and bell that works here"},
+      {"--sound-file", 0, "FILE.wav", true, std::nullopt, keep<&Options::sound_file>,
+       "also record the speaker to FILE.wav (48 kHz, 16-bit\n"
+       "mono), timed by the tone ticks themselves; an existing\n"
+       "FILE.wav is replaced only if sentrik recorded it"},
+      {"--quiet", 'q', "", false, std::nullopt, set<&Options::quiet>,
+       "after an unlock, do not count the wrong passwords"},
+      {"--verbose", 'v', "", false, std::nullopt, set<&Options::verbose>,
+       "say why auto passed over a sound output"},
+      {"--help", 'h', "", false, Action::kHelp, nullptr, "show this text and end"},
+      {"--version", 'V', "", false, Action::kVersion, nullptr, "show the version and end"},
+  };
+  return table;
+}
+
+// In a rule, the lock itself: no action asked for.
+constexpr std::string_view kLocking = "locking";
+
+// Which options go with which, checked once the whole line is read, in this
+// order; the first rule broken is the refusal.
+struct Rule {
+  std::string_view option;
+  // It goes only with one of these (options, or kLocking): "X only goes with A and B".
+  std::vector<std::string_view> only_with;
+  // It cannot go with any of these: "X and Y cannot go together", by name,
+  // or "X " and `apart` when that is given.
+  std::vector<std::string_view> not_with;
+  std::string_view apart = {};
+};
+
+const std::vector<Rule>& rule_table() {
+  static const std::vector<Rule> rules = {
+      {"--until-match", {kLocking, "--write-dos"}, {"--machine"}},
+      {"--machine", {kLocking}, {}},
+      {"--detach", {"--machine"}, {}},
+      {"--follow-logind", {"--machine"}, {"--detach"}, "does not go with --detach: each lock it starts is detached"},
+      {"--release",
+       {"--machine"},
+       {"--detach", "--follow-logind", "--until-match", "--account", "--config", "--sound", "--sound-file"},
+       "goes with --machine alone: it locks nothing"},
+      {"--account", {}, {"--set-password"}},
+  };
+  return rules;
+}
+
+const OptionRow* find_option(std::string_view name) {
+  for (const OptionRow& row : option_table()) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* find_letter(char letter) {
+  for (const OptionRow& row : option_table()) {
+    if (row.letter == letter) return &row;
+  }
+  return nullptr;
+}
+
+std::string unknown(std::string_view arg) { return "unknown argument '" + std::string(arg) + "'"; }
+
+std::string cannot_go_together(std::string_view first, std::string_view second) {
+  return std::string(first) + " and " + std::string(second) + " cannot go together";
+}
+
+// --write-dos takes its owner label from --set-owner when both are given.
+bool is_dos_copy_with_owner(Action a, Action b) {
+  return (a == Action::kWriteDos && b == Action::kSetOwner) || (a == Action::kSetOwner && b == Action::kWriteDos);
+}
+
 struct Parser {
+  Parser(int count, const char* const* words) : argc(count), argv(words) {}
+
   int argc;
   const char* const* argv;
   int next = 1;
   Options options;
-  bool action_given = false;
-  std::string error;
+  const OptionRow* action_row = nullptr;  // the option that asked for options.action
+  // Where each option of the table was first given (its word's number); 0: not given.
+  std::vector<int> given_at = std::vector<int>(option_table().size(), 0);
 
-  // The value of an option given as "--name VALUE" or "--name=VALUE".
-  std::optional<std::string> value(std::string_view arg, std::string_view name) {
-    if (arg.size() > name.size() && arg[name.size()] == '=') {
-      return std::string(arg.substr(name.size() + 1));
-    }
-    if (next >= argc) {
-      error = std::string(name) + " needs a value";
-      return std::nullopt;
-    }
-    return std::string(argv[next++]);
-  }
-
-  // The value of an option that names a file, which cannot be empty.
-  std::optional<std::string> file_value(std::string_view arg, std::string_view name) {
-    std::optional<std::string> file = value(arg, name);
-    if (file && file->empty()) {
-      error = std::string(name) + " needs a file name";
-      return std::nullopt;
-    }
-    return file;
-  }
-
-  static bool is(std::string_view arg, std::string_view name) {
-    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-                           arg[name.size()] == '=');
-  }
-
-  bool set_action(Action action, std::string_view arg) {
-    if (action_given && is_dos_copy_with_owner(options.action, action)) {
-      options.action = Action::kWriteDos;
-      return true;
-    }
-    if (action_given && options.action != action) {
-      error = std::string(arg) + " cannot be combined with another action";
-      return false;
-    }
-    action_given = true;
-    options.action = action;
-    return true;
-  }
-
-  // --write-dos takes its owner label from --set-owner when both are given.
-  static bool is_dos_copy_with_owner(Action a, Action b) {
-    return (a == Action::kWriteDos && b == Action::kSetOwner) ||
-           (a == Action::kSetOwner && b == Action::kWriteDos);
-  }
-
-  bool parse() {
+  Result<void> parse() {
     while (next < argc) {
+      const int at = next;
       const std::string_view arg = argv[next++];
-      if (arg == "--help" || arg == "-h") {
-        if (!set_action(Action::kHelp, arg)) return false;
-      } else if (arg == "--version" || arg == "-V") {
-        if (!set_action(Action::kVersion, arg)) return false;
-      } else if (arg == "--verbose" || arg == "-v") {
-        options.verbose = true;
-      } else if (arg == "--until-match") {
-        options.until_match = true;
-      } else if (arg == "--quiet" || arg == "-q") {
-        options.quiet = true;
-      } else if (arg == "--account") {
-        options.account = true;
-      } else if (arg == "--machine") {
-        options.machine = true;
-      } else if (arg == "--detach") {
-        options.detach = true;
-      } else if (arg == "--release") {
-        options.release = true;
-      } else if (arg == "--follow-logind") {
-        options.follow_logind = true;
-      } else if (arg == "--set-password") {
-        if (!set_action(Action::kSetPassword, arg)) return false;
-      } else if (arg == "--use-account") {
-        if (!set_action(Action::kUseAccount, arg)) return false;
-      } else if (is(arg, "--set-owner")) {
-        if (!set_action(Action::kSetOwner, "--set-owner")) return false;
-        std::optional<std::string> label = value(arg, "--set-owner");
-        if (!label) return false;
-        options.owner = *label;
-        options.owner_given = true;
-      } else if (is(arg, "--write-dos")) {
-        if (!set_action(Action::kWriteDos, "--write-dos")) return false;
-        std::optional<std::string> file = file_value(arg, "--write-dos");
-        if (!file) return false;
-        options.dos_file = *file;
-      } else if (is(arg, "--config")) {
-        std::optional<std::string> file = file_value(arg, "--config");
-        if (!file) return false;
-        options.config = *file;
-      } else if (is(arg, "--sound")) {
-        std::optional<std::string> mode = value(arg, "--sound");
-        if (!mode) return false;
-        if (!terminal::parse_sound_mode(*mode, options.sound)) {
-          error = "unknown --sound mode '" + *mode + "' (known: auto, console, alsa, bell, off)";
-          return false;
-        }
-      } else if (is(arg, "--sound-file")) {
-        std::optional<std::string> file = file_value(arg, "--sound-file");
-        if (!file) return false;
-        options.sound_file = *file;
-      } else {
-        error = "unknown argument '" + std::string(arg) + "'";
-        return false;
+      Result<void> taken = arg.substr(0, 2) == "--"             ? take_long(arg, at)
+                           : arg.size() > 1 && arg[0] == '-' ? take_letters(arg, at)
+                                                             : Result<void>(failure(unknown(arg)));
+      if (!taken) return taken;
+    }
+    return follow_rules();
+  }
+
+  // --name, --name VALUE or --name=VALUE.
+  Result<void> take_long(std::string_view arg, int at) {
+    const std::size_t equals = arg.find('=');
+    const OptionRow* row = find_option(arg.substr(0, equals));
+    if (row == nullptr || (equals != std::string_view::npos && row->value.empty())) return failure(unknown(arg));
+    std::optional<std::string> value;
+    if (equals != std::string_view::npos) value = std::string(arg.substr(equals + 1));
+    return take(*row, std::move(value), at);
+  }
+
+  // Letters given alone or together (-q, -qv), read as getopt reads them:
+  // a letter that takes a value takes the rest of the word, or the next
+  // word when it is the last letter.
+  Result<void> take_letters(std::string_view arg, int at) {
+    for (std::size_t i = 1; i < arg.size(); ++i) {
+      const OptionRow* row = find_letter(arg[i]);
+      if (row == nullptr) {
+        const std::string letter = unknown(std::string{'-', arg[i]});
+        return failure(arg.size() == 2 ? letter : letter + " in '" + std::string(arg) + "'");
       }
+      if (!row->value.empty() && i + 1 < arg.size()) return take(*row, std::string(arg.substr(i + 1)), at);
+      if (Result<void> taken = take(*row, std::nullopt, at); !taken) return taken;
     }
-    if (options.until_match && options.action != Action::kLock && options.action != Action::kWriteDos) {
-      error = "--until-match only goes with locking and --write-dos";
-      return false;
+    return {};
+  }
+
+  Result<void> take(const OptionRow& row, std::optional<std::string> value, int at) {
+    if (row.action) {
+      if (Result<void> asked = ask_for(row); !asked) return asked;
     }
-    if (options.machine && options.action != Action::kLock) {
-      error = "--machine only goes with locking";
-      return false;
+    if (!row.value.empty() && !value) {
+      if (next >= argc) return failure(std::string(row.name) + " needs a value");
+      value = argv[next++];
     }
-    if (options.detach && !options.machine) {
-      error = "--detach only goes with --machine";
-      return false;
+    if (row.file && value->empty()) return failure(std::string(row.name) + " needs a file name");
+    int& first = given_at[static_cast<std::size_t>(&row - option_table().data())];
+    if (first == 0) first = at;
+    return row.apply != nullptr ? row.apply(options, value.value_or("")) : Result<void>();
+  }
+
+  // One action at a time, but --set-owner with --write-dos names the copy's owner.
+  Result<void> ask_for(const OptionRow& row) {
+    const Action asked = *row.action;
+    if (action_row == nullptr) {
+      action_row = &row;
+      options.action = asked;
+      return {};
     }
-    if (options.release && !options.machine) {
-      error = "--release only goes with --machine";
-      return false;
+    if (options.action == asked) return {};
+    if (!is_dos_copy_with_owner(options.action, asked)) return failure(cannot_go_together(action_row->name, row.name));
+    if (asked == Action::kWriteDos) action_row = &row;
+    options.action = Action::kWriteDos;
+    return {};
+  }
+
+  // Where an option of a rule was first given; 0: not given. The lock,
+  // kLocking, is "given" when no action was asked for.
+  int given(std::string_view name) const {
+    if (name == kLocking) return action_row == nullptr ? 1 : 0;
+    const OptionRow* row = find_option(name);
+    if (row == nullptr) throw std::logic_error("a rule of the command line names no option: " + std::string(name));
+    return given_at[static_cast<std::size_t>(row - option_table().data())];
+  }
+
+  Result<void> follow_rules() const {
+    for (const Rule& rule : rule_table()) {
+      // Every name is looked up, given or not, so that any parse finds a rule's misspelt one.
+      const int at = given(rule.option);
+      bool with = rule.only_with.empty();
+      for (std::string_view other : rule.only_with) with = given(other) != 0 || with;
+      std::string_view beside;
+      int beside_at = 0;
+      for (std::string_view other : rule.not_with) {
+        if (const int other_at = given(other); other_at != 0 && beside_at == 0) {
+          beside = other;
+          beside_at = other_at;
+        }
+      }
+      if (at == 0) continue;
+      if (!with) {
+        std::string refusal = std::string(rule.option) + " only goes with ";
+        for (std::size_t i = 0; i < rule.only_with.size(); ++i) {
+          refusal += (i == 0 ? "" : " and ") + std::string(rule.only_with[i]);
+        }
+        return failure(refusal);
+      }
+      if (beside_at == 0) continue;
+      if (!rule.apart.empty()) return failure(std::string(rule.option) + " " + std::string(rule.apart));
+      return failure(at < beside_at ? cannot_go_together(rule.option, beside) : cannot_go_together(beside, rule.option));
     }
-    if (options.follow_logind && !options.machine) {
-      error = "--follow-logind only goes with --machine";
-      return false;
-    }
-    if (options.follow_logind && options.detach) {
-      error = "--follow-logind does not go with --detach: each lock it starts is detached";
-      return false;
-    }
-    if (options.release &&
-        (options.detach || options.follow_logind || options.until_match || options.account || options.config ||
-         options.sound != terminal::SoundMode::kAuto || !options.sound_file.empty())) {
-      error = "--release goes with --machine alone: it locks nothing";
-      return false;
-    }
-    return true;
+    return {};
   }
 };
+
+// Where an option's text starts in --help, after its name.
+constexpr std::size_t kHelpColumn = 20;
+
+// --help's list of the options, from the table: "  --name VALUE, -l", then
+// its text from kHelpColumn on (on a line of its own when the name reaches
+// it), each further line of it indented as far.
+std::string option_lines() {
+  std::string lines;
+  const std::string indent(kHelpColumn, ' ');
+  for (const OptionRow& row : option_table()) {
+    std::string head = "  " + std::string(row.name);
+    if (!row.value.empty()) head += " " + std::string(row.value);
+    if (row.letter != 0) head += std::string(", -") + row.letter;
+    lines += head;
+    lines += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ') : "\n" + indent;
+    for (const char c : row.help) {
+      lines += c;
+      if (c == '\n') lines += indent;
+    }
+    lines += '\n';
+  }
+  return lines;
+}
 
 }  // namespace
 
 Result<Options> parse_command_line(int argc, const char* const* argv) {
-  Parser parser{argc, argv, 1, Options{}, false, ""};
-  if (!parser.parse()) return failure(parser.error);
+  Parser parser{argc, argv};
+  if (Result<void> parsed = parser.parse(); !parsed) return failure(parsed.why());
   return parser.options;
 }
 
 std::string usage_text() {
-  return std::string("Usage: sentrik [--until-match] [--config FILE] [--account] [--sound MODE]\n"
+  return "Usage: sentrik [--until-match] [--config FILE] [--account] [--sound MODE]\n"
          "               [--sound-file FILE.wav] [--quiet] [--verbose]\n"
          "       sudo sentrik --machine [--detach] [--config FILE] [--sound MODE]\n"
          "               [--sound-file FILE.wav]\n"
@@ -184,75 +364,8 @@ std::string usage_text() {
          "started with &). With no settings file yet, sentrik first asks its owner\n"
          "at the terminal to choose the password, then locks (never with\n"
          "--until-match).\n"
-         "\n"
-         "  --until-match     lock again and again until the right password: the\n"
-         "                    settings read once for every run; a fresh lock at once\n"
-         "                    after the alarm, a second after a kill, a fault or a\n"
-         "                    refusal, the terminal held meanwhile (no echo, the\n"
-         "                    lock's screen); a terminal under 80 x 24 is waited on.\n"
-         "                    Settings that cannot be used: the account password\n"
-         "                    opens it, if PAM can check it; if not, a refusal whose\n"
-         "                    message stays until a key. Never asks for a first\n"
-         "                    password\n"
-         "  --machine         lock the whole machine from its console (as root): a\n"
-         "                    console of its own, switching away from it and SysRq\n"
-         "                    off, kernel messages kept off it, the console speaker;\n"
-         "                    a lock that crashes, is killed or runs its alarm starts\n"
-         "                    again, and only the right password gives the machine\n"
-         "                    back. The password is the account's of the user logged\n"
-         "                    in at the console that was in front; with nobody logged\n"
-         "                    in there, the one in root's settings file\n"
-         "                    /etc/sentrik.conf (mode 0600); --config FILE names\n"
-         "                    another root settings file to use whoever is logged in.\n"
-         "                    One guard at a time: a second --machine is refused at\n"
-         "                    once (the lock file /run/sentrik-machine.lock)\n"
-         "  --detach          with --machine: end with 0 as soon as the machine is\n"
-         "                    locked, the lock going on (for a suspend hook)\n"
-         "  --follow-logind   with --machine, as a service: lock the machine as\n"
-         "                    --detach does whenever logind asks to lock a session\n"
-         "                    on seat0 (loginctl lock-session or lock-sessions, its\n"
-         "                    idle action, a desktop); logind's Unlock is not\n"
-         "                    followed: only the password unlocks. Signals from any\n"
-         "                    sender but logind itself are ignored\n"
-         "  --release         with --machine: after a guard was killed outright\n"
-         "                    (kill -9), give back what it had taken (switching,\n"
-         "                    SysRq, the log level, the console in front, its\n"
-         "                    console), as /run/sentrik-machine.state says; refused\n"
-         "                    while a guard is alive\n"
-         "  --set-password    choose the lock password: asked twice, hidden, on a\n"
-         "                    terminal; the first line of standard input otherwise;\n"
-         "                    after --use-account, it opens the lock again\n"
-         "  --account         unlock with the password of your own account (the real\n"
-         "                    user id's), checked by PAM, service sentrik\n"
-         "                    (/etc/pam.d/sentrik), instead of the lock password\n"
-         "  --use-account     make --account the setting (check = account)\n"
-         "  --set-owner LABEL the name in the greeting (at most ") +
-         std::to_string(kMaxOwnerLabel) + " characters of the\n"
-         "                    PC character set); the login name when not set\n"
-         "  --write-dos FILE.COM\n"
-         "                    write a copy of the lock for DOS (a 386 or later, or\n"
-         "                    DOSBox): asks for its password as --set-password does,\n"
-         "                    greets the owner of the settings file or of --set-owner;\n"
-         "                    copy FILE.COM to the DOS machine and start it there, or\n"
-         "                    from AUTOEXEC.BAT to lock the machine at each start;\n"
-         "                    with --until-match the copy locks again after the alarm\n"
-         "                    and ends only with the right password\n"
-         "  --config FILE     the settings file (also: SENTRIK_CONFIG); by default\n"
-         "                    $XDG_CONFIG_HOME/sentrik/sentrik.conf, that is\n"
-         "                    ~/.config/sentrik/sentrik.conf\n"
-         "  --sound MODE      where the beeps go: console (the virtual console's\n"
-         "                    speaker), alsa (the default sound device), bell (the\n"
-         "                    terminal bell) or off (silence; the same timing);\n"
-         "                    auto, the default, takes the first of console, alsa\n"
-         "                    and bell that works here\n"
-         "  --sound-file FILE.wav\n"
-         "                    also record the speaker to FILE.wav (48 kHz, 16-bit\n"
-         "                    mono), timed by the tone ticks themselves; an existing\n"
-         "                    FILE.wav is replaced only if sentrik recorded it\n"
-         "  --quiet, -q       after an unlock, do not count the wrong passwords\n"
-         "  --verbose, -v     say why auto passed over a sound output\n"
-         "  --help, -h        show this text and end\n"
-         "  --version, -V     show the version and end\n"
+         "\n" +
+         option_lines() +
          "\n"
          "At the prompt, blanks before the password are skipped and a comma ends it.\n"
          "A password that starts with a blank or holds a comma is typed between\n"

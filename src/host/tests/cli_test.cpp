@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace sentrik::host {
@@ -77,6 +81,7 @@ TEST(CommandLine, Actions) {
   EXPECT_FALSE(parse({"--machine"})->release);
 }
 
+// Each refusal in full: the message the user reads, before "; see: sentrik --help".
 TEST(CommandLine, RefusesWhatMakesNoSense) {
   const struct {
     std::vector<const char*> args;
@@ -84,6 +89,8 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
   } cases[] = {
       {{"--colour"}, "unknown argument '--colour'"},
       {{"extra"}, "unknown argument 'extra'"},
+      {{"-"}, "unknown argument '-'"},
+      {{"--"}, "unknown argument '--'"},
       {{"--config"}, "--config needs a value"},
       {{"--config="}, "--config needs a file name"},
       {{"--set-owner"}, "--set-owner needs a value"},
@@ -93,29 +100,114 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
       {{"--write-dos"}, "--write-dos needs a value"},
       {{"--write-dos="}, "--write-dos needs a file name"},
       {{"--write-dos", ""}, "--write-dos needs a file name"},
-      {{"--write-dos", "A.COM", "--set-password"}, "cannot be combined"},
-      {{"--set-password", "--set-owner", "x"}, "cannot be combined"},
-      {{"--help", "--version"}, "cannot be combined"},
-      {{"--until-match", "--set-password"}, "--until-match only goes with locking"},
-      {{"--set-owner", "x", "--until-match"}, "--until-match only goes with locking"},
-      {{"--until-match", "--version"}, "--until-match only goes with locking"},
-      {{"--use-account", "--set-password"}, "cannot be combined"},
+      {{"--write-dos", "A.COM", "--set-password"}, "--write-dos and --set-password cannot go together"},
+      {{"--set-owner", "x", "--write-dos", "A.COM", "--set-password"},
+       "--write-dos and --set-password cannot go together"},
+      {{"--set-password", "--set-owner", "x"}, "--set-password and --set-owner cannot go together"},
+      {{"--help", "--version"}, "--help and --version cannot go together"},
+      {{"--until-match", "--set-password"}, "--until-match only goes with locking and --write-dos"},
+      {{"--set-owner", "x", "--until-match"}, "--until-match only goes with locking and --write-dos"},
+      {{"--until-match", "--version"}, "--until-match only goes with locking and --write-dos"},
+      {{"--use-account", "--set-password"}, "--use-account and --set-password cannot go together"},
       {{"--account=yes"}, "unknown argument '--account=yes'"},
       {{"--machine", "--set-password"}, "--machine only goes with locking"},
       {{"--set-owner", "x", "--machine"}, "--machine only goes with locking"},
       {{"--detach"}, "--detach only goes with --machine"},
       {{"--release"}, "--release only goes with --machine"},
       {{"--follow-logind"}, "--follow-logind only goes with --machine"},
-      {{"--machine", "--follow-logind", "--detach"}, "--follow-logind does not go with --detach"},
-      {{"--machine", "--release", "--follow-logind"}, "--release goes with --machine alone"},
-      {{"--machine", "--release", "--detach"}, "--release goes with --machine alone"},
-      {{"--machine", "--release", "--config", "x"}, "--release goes with --machine alone"},
-      {{"--sound=off", "--release", "--machine"}, "--release goes with --machine alone"},
+      {{"--machine", "--follow-logind", "--detach"}, "--follow-logind does not go with --detach: each lock it starts is detached"},
+      {{"--machine", "--release", "--follow-logind"}, "--release goes with --machine alone: it locks nothing"},
+      {{"--machine", "--release", "--detach"}, "--release goes with --machine alone: it locks nothing"},
+      {{"--machine", "--release", "--config", "x"}, "--release goes with --machine alone: it locks nothing"},
+      {{"--sound=off", "--release", "--machine"}, "--release goes with --machine alone: it locks nothing"},
+      {{"--sound=auto", "--release", "--machine"}, "--release goes with --machine alone: it locks nothing"},
+      // Modes that cannot go together, named in the order given.
+      {{"--until-match", "--machine"}, "--until-match and --machine cannot go together"},
+      {{"--machine", "--sound=off", "--until-match"}, "--machine and --until-match cannot go together"},
+      {{"--set-password", "--account"}, "--set-password and --account cannot go together"},
+      {{"--account", "--config", "x", "--set-password"}, "--account and --set-password cannot go together"},
+      // Short options, alone and together.
+      {{"-x"}, "unknown argument '-x'"},
+      {{"-qx"}, "unknown argument '-x' in '-qx'"},
+      {{"-q", "-vq=1"}, "unknown argument '-=' in '-vq=1'"},
+      {{"-hV"}, "--help and --version cannot go together"},
+      {{"-qh", "--set-password"}, "--help and --set-password cannot go together"},
   };
   for (const auto& c : cases) {
     const Result<Options> parsed = parse(c.args);
     EXPECT_FALSE(bool(parsed)) << c.error;
-    EXPECT_NE(parsed.why().find(c.error), std::string::npos) << parsed.why();
+    EXPECT_EQ(parsed.why(), c.error);
+  }
+}
+
+// Letters that take no value given together, each as if given alone.
+TEST(CommandLine, ShortOptionsAloneAndTogether) {
+  const struct {
+    std::vector<const char*> args;
+    bool quiet;
+    bool verbose;
+    Action action;
+  } cases[] = {
+      {{"-q"}, true, false, Action::kLock},           {{"-v"}, false, true, Action::kLock},
+      {{"-qv"}, true, true, Action::kLock},           {{"-vq"}, true, true, Action::kLock},
+      {{"-qq"}, true, false, Action::kLock},          {{"-q", "-v"}, true, true, Action::kLock},
+      {{"-qvh"}, true, true, Action::kHelp},          {{"-Vq"}, true, false, Action::kVersion},
+      {{"-hh", "--help"}, false, false, Action::kHelp},
+  };
+  for (const auto& c : cases) {
+    const Result<Options> parsed = parse(c.args);
+    ASSERT_TRUE(bool(parsed)) << c.args[0] << ": " << parsed.why();
+    EXPECT_EQ(parsed->quiet, c.quiet) << c.args[0];
+    EXPECT_EQ(parsed->verbose, c.verbose) << c.args[0];
+    EXPECT_EQ(parsed->action, c.action) << c.args[0];
+  }
+  const Result<Options> with_long = parse({"-qv", "--until-match", "--sound", "off"});
+  ASSERT_TRUE(bool(with_long)) << with_long.why();
+  EXPECT_TRUE(with_long->quiet && with_long->verbose && with_long->until_match);
+  EXPECT_EQ(with_long->sound, terminal::SoundMode::kOff);
+}
+
+// An option given twice: its last value counts, an action twice is one.
+TEST(CommandLine, GivenTwice) {
+  const Result<Options> config = parse({"--config", "a.conf", "--config=b.conf", "--sound", "off", "--sound=bell"});
+  ASSERT_TRUE(bool(config)) << config.why();
+  EXPECT_EQ(config->config, "b.conf");
+  EXPECT_EQ(config->sound, terminal::SoundMode::kBell);
+  const Result<Options> owner = parse({"--set-owner", "Ann", "--set-owner", "Bo"});
+  ASSERT_TRUE(bool(owner)) << owner.why();
+  EXPECT_EQ(owner->action, Action::kSetOwner);
+  EXPECT_EQ(owner->owner, "Bo");
+  const Result<Options> copy = parse({"--write-dos", "A.COM", "--set-owner", "Ann", "--write-dos", "B.COM"});
+  ASSERT_TRUE(bool(copy)) << copy.why();
+  EXPECT_EQ(copy->action, Action::kWriteDos);
+  EXPECT_EQ(copy->dos_file, "B.COM");
+  EXPECT_EQ(copy->owner, "Ann");
+}
+
+// What --help lists, "  --name VALUE, -l", and the shell's completion
+// offers, is what the parser takes, in that form.
+TEST(CommandLine, HelpListsWhatItTakes) {
+  const std::regex listed("  (--[a-z-]+)( [A-Z][A-Za-z.]*)?(, (-[a-zA-Z]))?( .*)?");
+  std::istringstream help(usage_text());
+  std::vector<std::string> names;
+  for (std::string line; std::getline(help, line);) {
+    std::smatch option;
+    if (!std::regex_match(line, option, listed)) continue;
+    const std::string name = option[1];
+    const std::string letter = option[4];
+    names.push_back(name);
+    std::vector<std::vector<const char*>> spellings = {{name.c_str()}};
+    if (!letter.empty()) spellings.push_back({letter.c_str()});
+    for (auto spelling : spellings) {
+      const std::string as_typed = spelling[0];
+      if (option[2].matched) spelling.push_back("x");
+      const Result<Options> parsed = parse(spelling);
+      EXPECT_EQ(parsed.why().find("unknown argument"), std::string::npos) << as_typed << ": " << parsed.why();
+      EXPECT_EQ(parsed.why().find("needs a value"), std::string::npos) << as_typed << ": " << parsed.why();
+    }
+  }
+  for (const char* name : {"--until-match", "--config", "--set-owner", "--write-dos", "--quiet", "--version"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is not listed";
   }
 }
 
