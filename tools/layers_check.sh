@@ -2,7 +2,9 @@
 # Checks that each folder under src/ includes only the layers below it:
 #   console/             console/
 #   lock/                console/, lock/
-#   sim/, terminal/      console/ of the core, and their own folder
+#   posix/               posix/ (the C++ and C libraries only)
+#   sim/                 console/ of the core, and its own folder
+#   terminal/            console/ of the core, posix/, and its own folder
 #   dos/                 console/, dos/ (dos/program/ and its tests also lock/: it runs the lock)
 #   host/                everything but sim/
 # A tests/ folder may include what its layer may, sim/ (the test PC) and the
@@ -15,11 +17,12 @@ allowed_for() {  # FOLDER: the layers its files may include
   case $1 in
     console*) echo "console" ;;
     lock*) echo "console lock" ;;
+    posix*) echo "posix" ;;
     sim*) echo "console sim" ;;
-    terminal*) echo "console terminal" ;;
+    terminal*) echo "console posix terminal" ;;
     dos/program*|dos/tests*) echo "console lock dos" ;;
     dos*) echo "console dos" ;;
-    host*) echo "console lock terminal dos host" ;;
+    host*) echo "console lock posix terminal dos host" ;;
     *) echo "" ;;
   esac
 }

@@ -12,7 +12,7 @@
 #include "host/pam_conversation.h"
 #include "host/secret_buffer.h"
 #include "lock/password_check.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "terminal/write_all.h"
+#include "posix/write_all.h"
 
 namespace sentrik::host {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/supervisor_rules.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -11,7 +11,7 @@
 #include "host/config_path.h"
 #include "host/lock_password.h"
 #include "host/settings_file.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "terminal/sound/speaker_choice.h"
 
 namespace sentrik::host {

@@ -15,7 +15,7 @@
 #include "host/guard_state.h"
 #include "host/kernel_setting.h"
 #include "host/virtual_console.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

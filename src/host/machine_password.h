@@ -12,7 +12,7 @@
 #include "host/cli.h"
 #include "host/config_path.h"
 #include "host/settings_file.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

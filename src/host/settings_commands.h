@@ -5,7 +5,7 @@
 
 #include "host/config_path.h"
 #include "host/password_entry.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "host/secret_buffer.h"
 
 namespace sentrik::host {

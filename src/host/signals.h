@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/signal_dispositions.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "terminal/terminal_screen.h"
 
 namespace sentrik::host {

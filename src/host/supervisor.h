@@ -11,7 +11,7 @@
 
 #include "host/supervisor_link.h"
 #include "host/supervisor_signals.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "host/signal_dispositions.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 
