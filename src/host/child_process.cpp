@@ -95,7 +95,7 @@ Result<RunEnd> run_command(const std::vector<std::string>& command, CommandOutpu
 
 Result<ChildProcess> ChildProcess::start(const std::function<int()>& body) {
   const Result<pid_t> pid = fork_process();
-  if (!pid) return failure(pid.why());
+  if (!pid) return pid.error();
   if (*pid > 0) return ChildProcess(*pid);
   int status;
   try {

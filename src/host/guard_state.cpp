@@ -113,7 +113,7 @@ Result<std::optional<std::vector<Taken>>> load_state() {
   close(fd);
   if (have == sizeof text) return failure("the guard's state file " + path + " is too long to be one");
   Result<std::vector<Taken>> taken = parse_state(std::string_view(text, have));
-  if (!taken) return failure(taken.why());
+  if (!taken) return taken.error();
   return std::optional<std::vector<Taken>>(std::move(*taken));
 }
 

@@ -75,7 +75,7 @@ Result<std::optional<std::string>> read_settings(const ConfigPath& config, bool 
     if (got < 0) readable = system_failure("cannot read the settings file " + path);
   }
   close(fd);
-  if (!readable) return failure(readable.why());
+  if (!readable) return readable.error();
   return std::optional<std::string>(std::move(text));
 }
 
@@ -111,7 +111,7 @@ Failure malformed(const ConfigPath& config, const std::string& why) {
 
 Result<LoadedSettings> load_settings(const ConfigPath& config, SettingsReaders readers) {
   const Result<std::optional<std::string>> text = read_settings(config, true, readers);
-  if (!text) return failure(text.why());
+  if (!text) return text.error();
   if (!*text) return LoadedSettings{false, {}};
   const Result<SettingsValues> values = parse_settings(**text);
   if (!values) return malformed(config, values.why());
@@ -123,7 +123,7 @@ Result<void> store_settings(const ConfigPath& config, const SettingChanges& chan
   // owner or mode was unsafe; but one that cannot be parsed is left alone, as
   // its lines would be lost.
   const Result<std::optional<std::string>> text = read_settings(config, false);
-  if (!text) return failure(text.why());
+  if (!text) return text.error();
   const std::string old = text->value_or("");
   const Result<SettingsValues> values = parse_settings(old);
   if (!values) return malformed(config, values.why());
@@ -131,7 +131,7 @@ Result<void> store_settings(const ConfigPath& config, const SettingChanges& chan
   for (const Setting& setting : changes(*values)) updated = with_setting(updated, setting.key, setting.value);
 
   const Result<std::string> target = write_target(config.path);
-  if (!target) return failure(target.why());
+  if (!target) return target.error();
   const std::string& path = *target;
   const std::string folder = folder_of(path);
   if (!make_folders(folder)) return system_failure("cannot make the settings folder " + folder);

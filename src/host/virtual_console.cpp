@@ -114,7 +114,7 @@ Result<void> bring_to_front(int number) {
   const auto deadline = std::chrono::steady_clock::now() + kSwitchTimeout;
   for (;;) {
     const Result<int> active = active_through(console.fd());
-    if (!active) return failure(active.why());
+    if (!active) return active.error();
     if (*active == number) return {};
     if (std::chrono::steady_clock::now() >= deadline) {
       return failure(device + " did not come to the front within " +
