@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/exit_status.h"
+#include "posix/retry.h"
 
 namespace sentrik::host {
 
@@ -39,10 +40,7 @@ Result<pid_t> fork_process() {
 
 RunEnd wait_for_end(pid_t pid) {
   int wait_status = 0;
-  pid_t got;
-  do {
-    got = waitpid(pid, &wait_status, 0);
-  } while (got < 0 && errno == EINTR);
+  const pid_t got = retry_on_signal([&] { return waitpid(pid, &wait_status, 0); });
   return got == pid ? run_end(wait_status) : kGoneUnseen;
 }
 

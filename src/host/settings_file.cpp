@@ -1,6 +1,7 @@
 #include "host/settings_file.h"
 
 #include "host/atomic_file.h"
+#include "posix/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,20 +62,19 @@ Result<void> check_opened(int fd, const ConfigPath& config, bool checked, Settin
 Result<std::optional<std::string>> read_settings(const ConfigPath& config, bool checked,
                                                  SettingsReaders readers = SettingsReaders::kAnyone) {
   const std::string& path = config.path;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     if (errno == ENOENT) return std::optional<std::string>();
     return system_failure("cannot read the settings file " + path);
   }
   std::string text;
-  Result<void> readable = check_opened(fd, config, checked, readers);
+  Result<void> readable = check_opened(fd.get(), config, checked, readers);
   if (readable) {
     char chunk[4096];
     ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+    while ((got = read(fd.get(), chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
     if (got < 0) readable = system_failure("cannot read the settings file " + path);
   }
-  close(fd);
   if (!readable) return readable.error();
   return std::optional<std::string>(std::move(text));
 }
