@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "terminal/terminfo_words.h"
-#include "terminal/write_all.h"
+#include "posix/write_all.h"
 
 namespace sentrik::terminal {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::terminal {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::terminal {
 
@@ -50,7 +50,7 @@ template <class Functions>
 Result<const Functions*> loaded_functions() {
   static const Result<Functions> loaded = []() -> Result<Functions> {
     const Result<SharedLibrary> library = SharedLibrary::open(Functions::kLibrary, Functions::kWhat);
-    if (!library) return failure(library.why());
+    if (!library) return library.error();
     Functions functions;
     std::string missing;
     functions.each([&](const char* name, auto& function) {
@@ -59,7 +59,7 @@ Result<const Functions*> loaded_functions() {
     if (!missing.empty()) return failure(std::string(Functions::kLibrary) + " has no function " + missing);
     return functions;
   }();
-  if (!loaded) return failure(loaded.why());
+  if (!loaded) return loaded.error();
   return &*loaded;
 }
 

@@ -56,7 +56,7 @@ TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, bool ring
       ticks_(*this),
       wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       decoder_(!screen.unicode()) {
-  if (wake_fd_ < 0) {
+  if (!wake_fd_) {
     throw std::system_error(errno, std::generic_category(), "could not make the tick wake-up");
   }
   for (auto& row : video_) {
@@ -68,8 +68,7 @@ TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, bool ring
 }
 
 TerminalPc::~TerminalPc() {
-  ticks_.stop();
-  ::close(wake_fd_);
+  ticks_.stop();  // before the wake-up closes, with the members
   volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(&video_);
   for (size_t i = 0; i < sizeof video_; ++i) bytes[i] = 0;
   if (locked_) unlock_memory(this, sizeof *this);
@@ -195,7 +194,7 @@ void TerminalPc::on_tick(uint32_t divisor) {
 
 void TerminalPc::wake() {
   const uint64_t one = 1;
-  (void)!write(wake_fd_, &one, sizeof one);
+  (void)!write(wake_fd_.get(), &one, sizeof one);
 }
 
 void TerminalPc::redraw() {
@@ -229,7 +228,7 @@ void TerminalPc::wait() {
   }
   pollfd fds[3] = {
       {screen_.input_fd(), POLLIN, 0},
-      {wake_fd_, POLLIN, 0},
+      {wake_fd_.get(), POLLIN, 0},
       {outside_.fd, POLLIN, 0},
   };
   // A terminal that has hung up stays readable; it is no longer waited on.
@@ -245,7 +244,7 @@ void TerminalPc::wait() {
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
   if (fds[1].revents & POLLIN) {
     uint64_t count;
-    (void)!read(wake_fd_, &count, sizeof count);
+    (void)!read(wake_fd_.get(), &count, sizeof count);
   }
   if (fds[2].revents & POLLIN) outside_.events.readable(*this);
   read_keys();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/pc.h"
+#include "posix/unique_fd.h"
 #include "terminal/key_decoder.h"
 #include "terminal/key_queue.h"
 #include "terminal/speaker_output.h"
@@ -100,7 +101,7 @@ class TerminalPc final : public Pc, private TickSink {
   std::atomic<bool> bell_due_{false};
   Outside outside_;
   TickThread ticks_;
-  int wake_fd_;  // an eventfd the tick thread counts up, so no wake-up is lost
+  UniqueFd wake_fd_;  // an eventfd the tick thread counts up, so no wake-up is lost
 
   Cell video_[kScreenRows][kScreenColumns];
   KeyDecoder decoder_;

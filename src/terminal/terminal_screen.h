@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "console/pc.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 struct screen;   // ncurses' SCREEN
 struct _win_st;  // ncurses' WINDOW

@@ -22,8 +22,8 @@ void no_fail_delay(int /*status*/, unsigned /*microseconds*/, void* /*data*/) {}
 Result<std::unique_ptr<AccountPassword>> AccountPassword::open(const std::string& user,
                                                                const std::string& terminal) {
   std::unique_ptr<AccountPassword> password(new AccountPassword(user));
-  if (Result<void> started = password->start(terminal); !started) return failure(started.why());
-  if (Result<void> tried = password->trial(); !tried) return failure(tried.why());
+  if (Result<void> started = password->start(terminal); !started) return started.error();
+  if (Result<void> tried = password->trial(); !tried) return tried.error();
   return password;
 }
 

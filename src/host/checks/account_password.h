@@ -12,7 +12,7 @@
 #include "host/checks/pam_conversation.h"
 #include "host/checks/secret_buffer.h"
 #include "lock/password_check.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

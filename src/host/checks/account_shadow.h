@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

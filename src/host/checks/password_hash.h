@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lock/password_check.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -5,12 +5,13 @@
 
 #include <optional>
 
+#include "posix/unique_fd.h"
+
 namespace sentrik::host {
 
 class Detachment {
  public:
   Detachment() = default;
-  ~Detachment();
   Detachment(const Detachment&) = delete;
   Detachment& operator=(const Detachment&) = delete;
 
@@ -23,7 +24,7 @@ class Detachment {
   void locked();
 
  private:
-  int tell_fd_ = -1;
+  UniqueFd tell_fd_;
 };
 
 }  // namespace sentrik::host

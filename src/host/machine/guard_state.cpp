@@ -7,6 +7,8 @@
 #include <charconv>
 
 #include "host/settings/atomic_file.h"
+#include "posix/retry.h"
+#include "posix/unique_fd.h"
 
 namespace sentrik::host {
 
@@ -92,8 +94,8 @@ Result<void> save_state(const std::vector<Taken>& taken) {
 }
 
 Result<std::optional<std::vector<Taken>>> load_state() {
-  const int fd = open(kGuardStateFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-  if (fd < 0) {
+  const UniqueFd fd(open(kGuardStateFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+  if (!fd) {
     if (errno == ENOENT) return std::optional<std::vector<Taken>>();
     return system_failure(std::string("cannot read the guard's state file ") + kGuardStateFile);
   }
@@ -101,19 +103,13 @@ Result<std::optional<std::vector<Taken>>> load_state() {
   char text[kMaxStateText];
   size_t have = 0;
   for (;;) {
-    const ssize_t got = read(fd, text + have, sizeof text - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const Failure unreadable = system_failure("cannot read the guard's state file " + path);
-      close(fd);
-      return unreadable;
-    }
+    const ssize_t got = retry_on_signal([&] { return read(fd.get(), text + have, sizeof text - have); });
+    if (got < 0) return system_failure("cannot read the guard's state file " + path);
     if (got == 0 || (have += static_cast<size_t>(got)) == sizeof text) break;
   }
-  close(fd);
   if (have == sizeof text) return failure("the guard's state file " + path + " is too long to be one");
   Result<std::vector<Taken>> taken = parse_state(std::string_view(text, have));
-  if (!taken) return failure(taken.why());
+  if (!taken) return taken.error();
   return std::optional<std::vector<Taken>>(std::move(*taken));
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/retry.h"
+#include "posix/unique_fd.h"
+
 namespace sentrik::host {
 
 namespace {
@@ -19,19 +22,11 @@ Failure setting_failure(const std::string& what, const KernelSetting& setting) {
 }  // namespace
 
 Result<std::string> read_setting(const KernelSetting& setting) {
-  const int fd = open(setting.path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return setting_failure("cannot read", setting);
+  const UniqueFd fd(open(setting.path, O_RDONLY | O_CLOEXEC));
+  if (!fd) return setting_failure("cannot read", setting);
   char text[kMaxText];
-  ssize_t got;
-  do {
-    got = read(fd, text, sizeof text - 1);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    const Failure unreadable = setting_failure("cannot read", setting);
-    close(fd);
-    return unreadable;
-  }
-  close(fd);
+  const ssize_t got = retry_on_signal([&] { return read(fd.get(), text, sizeof text - 1); });
+  if (got < 0) return setting_failure("cannot read", setting);
   const std::string all(text, static_cast<size_t>(got));
   const size_t digits = all.find_first_not_of("0123456789");
   const std::string first = all.substr(0, digits);
@@ -40,20 +35,18 @@ Result<std::string> read_setting(const KernelSetting& setting) {
 }
 
 Result<void> write_setting(const KernelSetting& setting, const std::string& value) {
-  const int fd = open(setting.path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return setting_failure("cannot change", setting);
+  UniqueFd fd(open(setting.path, O_WRONLY | O_CLOEXEC));
+  if (!fd) return setting_failure("cannot change", setting);
   const std::string line = value + "\n";
-  ssize_t put;
-  do {
-    put = write(fd, line.data(), line.size());
-  } while (put < 0 && errno == EINTR);
+  const ssize_t put = retry_on_signal([&] { return write(fd.get(), line.data(), line.size()); });
   Result<void> written;
   if (put < 0) {
     written = setting_failure("cannot change", setting);
   } else if (put != static_cast<ssize_t>(line.size())) {
     written = failure(std::string("cannot change ") + setting.name + " (" + setting.path + "): a short write");
   }
-  if (close(fd) != 0 && written) written = setting_failure("cannot change", setting);
+  // The kernel may refuse the value only here.
+  if (fd.close() != 0 && written) written = setting_failure("cannot change", setting);
   return written;
 }
 

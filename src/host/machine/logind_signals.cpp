@@ -127,7 +127,7 @@ LogindSignals::~LogindSignals() = default;
 
 Result<LogindSignals> LogindSignals::connect() {
   const Result<const SystemdLibrary*> library = systemd_library();
-  if (!library) return failure(library.why());
+  if (!library) return library.error();
   auto bus = std::make_unique<Bus>(*library);
   if (const int opened = bus->sd->sd_bus_open_system(&bus->bus); opened < 0) {
     bus->bus = nullptr;
@@ -138,7 +138,7 @@ Result<LogindSignals> LogindSignals::connect() {
   if (owner_added < 0) {
     return failure("cannot follow logind on the system bus: " + why_not(owner_added));
   }
-  if (const Result<void> asked = bus->ask_owner(); !asked) return failure(asked.why());
+  if (const Result<void> asked = bus->ask_owner(); !asked) return asked.error();
   const int lock_added = bus->sd->sd_bus_add_match(bus->bus, &bus->lock_match, lock_rule().c_str(), Bus::on_lock, bus.get());
   if (lock_added < 0) {
     return failure("cannot listen for logind's Lock on the system bus: " + why_not(lock_added));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -35,10 +35,10 @@ Result<MachineLockFile> machine_lock() {
   Result<MachineLockFile> lock = MachineLockFile::open();
   if (!lock) return lock;
   const Result<bool> taken = lock->take();
-  if (!taken) return failure(taken.why());
+  if (!taken) return taken.error();
   if (!*taken) return failure("the machine is locked already, by " + lock->holder_named());
   const Result<std::optional<std::vector<Taken>>> state = load_state();
-  if (!state) return failure(state.why());
+  if (!state) return state.error();
   if (*state && !(*state)->empty()) {
     return failure("a guard that was killed, " + lock->holder_named() + ", left the machine held (" +
                    kGuardStateFile + "); give it back first with: sentrik --machine --release");
@@ -97,7 +97,7 @@ int lock_machine(const Options& options) {
         if (const Result<void> taken = guard.take(*previous); !taken) return taken;
         Result<terminal::HeldTerminal> held =
             terminal::HeldTerminal::find(guard.console().fd(), guard.console().fd(), kConsoleTerminal);
-        if (!held) return failure(held.why());
+        if (!held) return held.error();
         console.emplace(std::move(*held));
         return {};
       },

@@ -101,10 +101,10 @@ Result<void> MachineGuard::take(int previous) {
   state_saved_ = true;
   const auto steps = [&]() -> Result<void> {
     const Result<int> number = free_console();
-    if (!number) return failure(number.why());
+    if (!number) return number.error();
     if (const Result<void> noted = note({Taken::kLockConsole, *number}); !noted) return noted;
     Result<OpenConsole> console = OpenConsole::open(*number);
-    if (!console) return failure(console.why());
+    if (!console) return console.error();
     console_.emplace(std::move(*console));
     // Before it comes to the front: from the first key, nothing typed shows.
     if (const Result<void> hidden = hide_typing(*console_); !hidden) return hidden;
@@ -134,7 +134,7 @@ Result<void> MachineGuard::in_front_and_forbidden() {
     if (active && *active == number) return {};
     if (const Result<void> allowed = allow_switching(); !allowed) return allowed;
     forget(Taken::kSwitching);
-    if (!active) return failure(active.why());
+    if (!active) return active.error();
   }
   return failure("cannot keep " + console_device(number) + " in front: the console keeps being switched");
 }
@@ -148,7 +148,7 @@ Result<void> MachineGuard::hold() {
 
 Result<void> MachineGuard::back_in_front() {
   const Result<int> active = active_console();
-  if (!active) return failure(active.why());
+  if (!active) return active.error();
   if (*active == console_->number()) return forbid_switching();
   // Switching was allowed again from outside, and the front taken: it is
   // allowed here too, for the lock's console to come back.
@@ -161,7 +161,7 @@ Result<void> MachineGuard::back_in_front() {
 Result<void> MachineGuard::quieten(Taken::Kind kind) {
   const KernelSetting& setting = setting_of(kind);
   const Result<std::string> found = read_setting(setting);
-  if (!found) return failure(found.why());
+  if (!found) return found.error();
   Taken thing{kind};
   const char* end = found->data() + found->size();
   if (const auto [stop, error] = std::from_chars(found->data(), end, thing.value);
@@ -182,7 +182,7 @@ Result<void> MachineGuard::still_quiet() const {
     const Result<std::string> now = read_setting(setting_of(thing.kind));
     Result<void> set;
     if (!now) {
-      set = failure(now.why());
+      set = now.error();
     } else if (*now != held) {
       set = write_setting(setting_of(thing.kind), held);
     }

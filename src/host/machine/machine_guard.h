@@ -15,7 +15,7 @@
 #include "host/machine/guard_state.h"
 #include "host/machine/kernel_setting.h"
 #include "host/machine/virtual_console.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

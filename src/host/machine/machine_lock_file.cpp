@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <charconv>
 
+#include "posix/retry.h"
+
 namespace sentrik::host {
 
 namespace {
@@ -22,13 +24,8 @@ Result<MachineLockFile> MachineLockFile::open() {
   return MachineLockFile(fd);
 }
 
-MachineLockFile::MachineLockFile(MachineLockFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
 Result<bool> MachineLockFile::take() {
-  int taken;
-  do {
-    taken = flock(fd_, LOCK_EX | LOCK_NB);
-  } while (taken != 0 && errno == EINTR);
+  const int taken = retry_on_signal([&] { return flock(fd_.get(), LOCK_EX | LOCK_NB); });
   if (taken == 0) return true;
   if (errno == EWOULDBLOCK) return false;
   return system_failure(std::string("cannot lock the machine's lock file ") + kMachineLockFile);
@@ -37,13 +34,13 @@ Result<bool> MachineLockFile::take() {
 void MachineLockFile::name_holder(pid_t pid) {
   // Only for messages: a file that keeps the old number misleads nobody for long.
   const std::string text = std::to_string(pid) + "\n";
-  if (ftruncate(fd_, 0) == 0) (void)!pwrite(fd_, text.data(), text.size(), 0);
+  if (ftruncate(fd_.get(), 0) == 0) (void)!pwrite(fd_.get(), text.data(), text.size(), 0);
 }
 
 std::string MachineLockFile::holder_named() const {
   const std::string named = "sentrik --machine";
   char text[kMaxPidText];
-  const ssize_t got = pread(fd_, text, sizeof text, 0);
+  const ssize_t got = pread(fd_.get(), text, sizeof text, 0);
   pid_t pid = 0;
   if (got <= 0) return named;
   const auto [stop, error] = std::from_chars(text, text + got, pid);
@@ -51,9 +48,6 @@ std::string MachineLockFile::holder_named() const {
   return named + " (pid " + std::to_string(pid) + ")";
 }
 
-void MachineLockFile::leave() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void MachineLockFile::leave() { fd_.reset(); }
 
 }  // namespace sentrik::host

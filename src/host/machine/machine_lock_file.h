@@ -10,7 +10,8 @@
 
 #include <string>
 
-#include "terminal/result.h"
+#include "posix/result.h"
+#include "posix/unique_fd.h"
 
 namespace sentrik::host {
 
@@ -20,11 +21,8 @@ class MachineLockFile {
  public:
   // Opened, and made if missing; or why not.
   static Result<MachineLockFile> open();
-  MachineLockFile(MachineLockFile&& other) noexcept;
+  MachineLockFile(MachineLockFile&&) noexcept = default;
   MachineLockFile& operator=(MachineLockFile&&) = delete;
-  MachineLockFile(const MachineLockFile&) = delete;
-  MachineLockFile& operator=(const MachineLockFile&) = delete;
-  ~MachineLockFile() { leave(); }
 
   // Taken now and held until this process and its children have closed it;
   // false while another process holds it.
@@ -40,7 +38,7 @@ class MachineLockFile {
  private:
   explicit MachineLockFile(int fd) : fd_(fd) {}
 
-  int fd_;
+  UniqueFd fd_;
 };
 
 }  // namespace sentrik::host

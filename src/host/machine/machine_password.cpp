@@ -22,7 +22,7 @@ Result<LoadedSettings> root_settings(const ConfigPath& config) {
   const std::string& path = config.path;
   const std::string set_it = "choose the machine's password with: " + sentrik_command(config, "--set-password");
   Result<LoadedSettings> settings = load_settings(config, SettingsReaders::kOwnerOnly);
-  if (!settings) return failure(settings.why());
+  if (!settings) return settings.error();
   if (!settings->found) return failure("there is no settings file " + path + "; " + set_it);
   if (!settings->values.password) return failure("the settings file " + path + " sets no password; " + set_it);
   return settings;
@@ -66,7 +66,7 @@ Result<MachinePassword> machine_password(const Options& options, int previous) {
   }
   const ConfigPath settings{options.config.value_or(kMachineSettings), ConfigSource::kCommandLine};
   Result<LoadedSettings> loaded = root_settings(settings);
-  if (!loaded) return failure(loaded.why());
+  if (!loaded) return loaded.error();
   return MachinePassword{std::nullopt, settings, std::move(*loaded)};
 }
 

@@ -12,7 +12,7 @@
 #include "host/program/cli.h"
 #include "host/settings/config_path.h"
 #include "host/settings/settings_file.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <thread>
 
+#include "posix/retry.h"
+#include "posix/unique_fd.h"
+
 namespace sentrik::host {
 
 namespace {
@@ -25,30 +28,21 @@ constexpr std::chrono::milliseconds kSwitchPoll{10};
 constexpr std::chrono::seconds kReleaseTimeout{2};
 
 int ioctl_again(int fd, unsigned long request, unsigned long argument) {
-  int result;
-  do {
-    result = ioctl(fd, request, argument);
-  } while (result < 0 && errno == EINTR);
-  return result;
+  return retry_on_signal([&] { return ioctl(fd, request, argument); });
 }
 
 // A descriptor of the console in front, closed with the object, for one call.
 class ConsoleInFront {
  public:
   ConsoleInFront() : fd_(::open(kConsoleInFront, O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
-  ~ConsoleInFront() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ConsoleInFront(const ConsoleInFront&) = delete;
-  ConsoleInFront& operator=(const ConsoleInFront&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   Failure why_not() const {
     return system_failure(std::string("this machine has no virtual console to use (") + kConsoleInFront + ")");
   }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 Result<int> active_through(int fd) {
@@ -65,24 +59,13 @@ std::string console_device(int number) { return "/dev/tty" + std::to_string(numb
 
 Result<OpenConsole> OpenConsole::open(int number) {
   const std::string device = console_device(number);
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return system_failure("cannot open the console " + device);
+  UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return system_failure("cannot open the console " + device);
   vt_stat state{};
-  if (ioctl_again(fd, VT_GETSTATE, reinterpret_cast<unsigned long>(&state)) != 0) {
-    const Failure why = system_failure(device + " is not a virtual console");
-    ::close(fd);
-    return why;
+  if (ioctl_again(fd.get(), VT_GETSTATE, reinterpret_cast<unsigned long>(&state)) != 0) {
+    return system_failure(device + " is not a virtual console");
   }
-  return OpenConsole(fd, number);
-}
-
-OpenConsole::OpenConsole(OpenConsole&& other) noexcept : fd_(other.fd_), number_(other.number_) {
-  other.fd_ = -1;
-}
-
-void OpenConsole::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  return OpenConsole(std::move(fd), number);
 }
 
 Result<int> active_console() {
@@ -114,7 +97,7 @@ Result<void> bring_to_front(int number) {
   const auto deadline = std::chrono::steady_clock::now() + kSwitchTimeout;
   for (;;) {
     const Result<int> active = active_through(console.fd());
-    if (!active) return failure(active.why());
+    if (!active) return active.error();
     if (*active == number) return {};
     if (std::chrono::steady_clock::now() >= deadline) {
       return failure(device + " did not come to the front within " +

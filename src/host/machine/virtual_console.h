@@ -7,8 +7,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
-#include "terminal/result.h"
+#include "posix/result.h"
+#include "posix/unique_fd.h"
 
 namespace sentrik::host {
 
@@ -21,20 +23,17 @@ class OpenConsole {
   // Opens console `number` for reading and writing, as no process's
   // controlling terminal; or why not.
   static Result<OpenConsole> open(int number);
-  OpenConsole(OpenConsole&& other) noexcept;
-  OpenConsole& operator=(OpenConsole&& other) = delete;
-  OpenConsole(const OpenConsole&) = delete;
-  OpenConsole& operator=(const OpenConsole&) = delete;
-  ~OpenConsole() { close(); }
+  OpenConsole(OpenConsole&&) noexcept = default;
+  OpenConsole& operator=(OpenConsole&&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   int number() const { return number_; }
-  void close();
+  void close() { fd_.reset(); }
 
  private:
-  OpenConsole(int fd, int number) : fd_(fd), number_(number) {}
+  OpenConsole(UniqueFd fd, int number) : fd_(std::move(fd)), number_(number) {}
 
-  int fd_;
+  UniqueFd fd_;
   int number_;
 };
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/process/refusal.h"
+#include "posix/retry.h"
 
 namespace sentrik::host {
 
@@ -39,10 +40,7 @@ Result<pid_t> fork_process() {
 
 RunEnd wait_for_end(pid_t pid) {
   int wait_status = 0;
-  pid_t got;
-  do {
-    got = waitpid(pid, &wait_status, 0);
-  } while (got < 0 && errno == EINTR);
+  const pid_t got = retry_on_signal([&] { return waitpid(pid, &wait_status, 0); });
   return got == pid ? run_end(wait_status) : kGoneUnseen;
 }
 
@@ -95,7 +93,7 @@ Result<RunEnd> run_command(const std::vector<std::string>& command, CommandOutpu
 
 Result<ChildProcess> ChildProcess::start(const std::function<int()>& body) {
   const Result<pid_t> pid = fork_process();
-  if (!pid) return failure(pid.why());
+  if (!pid) return pid.error();
   if (*pid > 0) return ChildProcess(*pid);
   int status;
   try {

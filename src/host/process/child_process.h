@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/process/run_end.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

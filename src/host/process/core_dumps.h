@@ -1,7 +1,7 @@
 // What keeps a password out of places it could be read later.
 #pragma once
 
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

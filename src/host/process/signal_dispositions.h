@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -52,9 +52,9 @@ Result<void> LockSignals::catch_them() {
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
     return system_failure("could not make the signal pipe");
   }
-  read_end_ = ends[0];
-  write_end_ = ends[1];
-  signal_pipe_write = write_end_;
+  read_end_.reset(ends[0]);
+  write_end_.reset(ends[1]);
+  signal_pipe_write = write_end_.get();
 
   const struct sigaction forward = disposition(forward_signal, SA_RESTART);
   for (int number : ending_signals()) {
@@ -82,14 +82,12 @@ std::vector<int> LockSignals::take() {
   std::vector<int> numbers;
   unsigned char bytes[16];
   ssize_t got;
-  while ((got = read(read_end_, bytes, sizeof bytes)) > 0) numbers.insert(numbers.end(), bytes, bytes + got);
+  while ((got = read(read_end_.get(), bytes, sizeof bytes)) > 0) numbers.insert(numbers.end(), bytes, bytes + got);
   return numbers;
 }
 
 LockSignals::~LockSignals() {
-  found_.restore();  // before the pipe the handlers write to is closed
-  if (read_end_ >= 0) close(read_end_);
-  if (write_end_ >= 0) close(write_end_);
+  found_.restore();  // before the pipe the handlers write to is closed, with the members
   signal_pipe_write = -1;
   screen_for_faults = nullptr;
 }

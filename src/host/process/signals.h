@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "host/process/signal_dispositions.h"
-#include "terminal/result.h"
+#include "posix/result.h"
+#include "posix/unique_fd.h"
 #include "terminal/terminal_screen.h"
 
 namespace sentrik::host {
@@ -35,7 +36,7 @@ class LockSignals {
   // Why not, when the signals could not be caught.
   Result<void> catch_them();
   // Readable when a signal has come.
-  int fd() const { return read_end_; }
+  int fd() const { return read_end_.get(); }
   // The signals that came since the last call, in order.
   std::vector<int> take();
   // From now on a fault that kills the process (SIGSEGV and its kind) gives
@@ -43,8 +44,8 @@ class LockSignals {
   Result<void> give_back_on_faults(const terminal::TerminalScreen& screen);
 
  private:
-  int read_end_ = -1;
-  int write_end_ = -1;
+  UniqueFd read_end_;
+  UniqueFd write_end_;
   SignalDispositions found_;
 };
 

@@ -8,7 +8,7 @@
 #include <systemd/sd-bus.h>
 #include <systemd/sd-login.h>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "terminal/shared_library.h"
 
 #define SENTRIK_SYSTEMD_FUNCTIONS(X) \

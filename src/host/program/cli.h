@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "terminal/sound/speaker_choice.h"
 
 namespace sentrik::host {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "dos/settings_block.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -11,7 +11,7 @@
 #include "host/program/cli.h"
 #include "host/settings/config_path.h"
 #include "host/settings/settings_file.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "terminal/sound/speaker_choice.h"
 
 namespace sentrik::host {

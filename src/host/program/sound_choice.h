@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "terminal/sound/speaker_choice.h"
 
 namespace sentrik::host {

@@ -28,7 +28,7 @@ namespace {
 Result<std::string> owner_for_copy(const ConfigPath& config, const Options& options) {
   if (options.owner_given) return owner_label(options.owner);
   const Result<LoadedSettings> settings = load_settings(config);
-  if (!settings) return failure(settings.why());
+  if (!settings) return settings.error();
   return owner_for(config, settings->values, std::nullopt);
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/settings/config_path.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

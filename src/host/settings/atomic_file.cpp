@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "terminal/write_all.h"
+#include "posix/unique_fd.h"
+#include "posix/write_all.h"
 
 namespace sentrik::host {
 
@@ -21,13 +22,13 @@ std::string folder_of(const std::string& path) {
 
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes, mode_t mode) {
   std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());  // mode 0600 until fchmod
-  if (fd < 0) return system_failure("cannot make a new file beside " + path);
+  UniqueFd fd(mkstemp(temporary.data()));  // mode 0600 until fchmod
+  if (!fd) return system_failure("cannot make a new file beside " + path);
   Result<void> written;
-  if (fchmod(fd, mode) != 0 || !write_all(fd, bytes) || fsync(fd) != 0) {
+  if (fchmod(fd.get(), mode) != 0 || !write_all(fd.get(), bytes) || fsync(fd.get()) != 0) {
     written = system_failure("cannot write the new file " + temporary);
   }
-  if (close(fd) != 0 && written) written = system_failure("cannot write the new file " + temporary);
+  if (fd.close() != 0 && written) written = system_failure("cannot write the new file " + temporary);
   if (written && rename(temporary.c_str(), path.c_str()) != 0) {
     written = system_failure("cannot put the new file in place of " + path);
   }
@@ -37,9 +38,8 @@ Result<void> write_file_atomically(const std::string& path, std::string_view byt
   }
   // The rename itself is made durable by syncing the folder; at best, since
   // the new file is in place either way.
-  if (const int dir = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    fsync(dir);
-    close(dir);
+  if (const UniqueFd dir(open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir) {
+    fsync(dir.get());
   }
   return {};
 }

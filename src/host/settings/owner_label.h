@@ -9,7 +9,7 @@
 #include "host/settings/config_path.h"
 #include "host/settings/settings_text.h"
 #include "lock/notice_screen.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/process/signals.h"
+#include "posix/read_line.h"
 
 namespace sentrik::host {
 
@@ -87,17 +88,7 @@ class EchoGuard {
 // end of input before any byte.
 bool read_line(SecretBuffer& line) {
   size_t length = 0;
-  bool any = false;
-  char c;
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    any = true;
-    if (c == '\n') break;
-    if (length < line.capacity()) line.data()[length++] = c;
-  }
-  c = 0;
+  const bool any = sentrik::read_line(STDIN_FILENO, line.data(), line.capacity(), length);
   line.set_size(length);
   return any;
 }
@@ -146,13 +137,7 @@ bool ask_yes_no(const char* question) {
   write_text(question);
   char answer[16] = {};
   size_t length = 0;
-  char c;
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || c == '\n') break;
-    if (length < sizeof answer - 1) answer[length++] = c;
-  }
+  (void)sentrik::read_line(STDIN_FILENO, answer, sizeof answer - 1, length);
   return strcasecmp(answer, "y") == 0 || strcasecmp(answer, "yes") == 0;
 }
 

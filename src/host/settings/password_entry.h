@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/checks/secret_buffer.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

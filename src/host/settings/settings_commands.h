@@ -6,7 +6,7 @@
 #include "host/checks/secret_buffer.h"
 #include "host/settings/config_path.h"
 #include "host/settings/password_entry.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -1,6 +1,7 @@
 #include "host/settings/settings_file.h"
 
 #include "host/settings/atomic_file.h"
+#include "posix/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,21 +62,20 @@ Result<void> check_opened(int fd, const ConfigPath& config, bool checked, Settin
 Result<std::optional<std::string>> read_settings(const ConfigPath& config, bool checked,
                                                  SettingsReaders readers = SettingsReaders::kAnyone) {
   const std::string& path = config.path;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     if (errno == ENOENT) return std::optional<std::string>();
     return system_failure("cannot read the settings file " + path);
   }
   std::string text;
-  Result<void> readable = check_opened(fd, config, checked, readers);
+  Result<void> readable = check_opened(fd.get(), config, checked, readers);
   if (readable) {
     char chunk[4096];
     ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+    while ((got = read(fd.get(), chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
     if (got < 0) readable = system_failure("cannot read the settings file " + path);
   }
-  close(fd);
-  if (!readable) return failure(readable.why());
+  if (!readable) return readable.error();
   return std::optional<std::string>(std::move(text));
 }
 
@@ -111,7 +111,7 @@ Failure malformed(const ConfigPath& config, const std::string& why) {
 
 Result<LoadedSettings> load_settings(const ConfigPath& config, SettingsReaders readers) {
   const Result<std::optional<std::string>> text = read_settings(config, true, readers);
-  if (!text) return failure(text.why());
+  if (!text) return text.error();
   if (!*text) return LoadedSettings{false, {}};
   const Result<SettingsValues> values = parse_settings(**text);
   if (!values) return malformed(config, values.why());
@@ -123,7 +123,7 @@ Result<void> store_settings(const ConfigPath& config, const SettingChanges& chan
   // owner or mode was unsafe; but one that cannot be parsed is left alone, as
   // its lines would be lost.
   const Result<std::optional<std::string>> text = read_settings(config, false);
-  if (!text) return failure(text.why());
+  if (!text) return text.error();
   const std::string old = text->value_or("");
   const Result<SettingsValues> values = parse_settings(old);
   if (!values) return malformed(config, values.why());
@@ -131,7 +131,7 @@ Result<void> store_settings(const ConfigPath& config, const SettingChanges& chan
   for (const Setting& setting : changes(*values)) updated = with_setting(updated, setting.key, setting.value);
 
   const Result<std::string> target = write_target(config.path);
-  if (!target) return failure(target.why());
+  if (!target) return target.error();
   const std::string& path = *target;
   const std::string folder = folder_of(path);
   if (!make_folders(folder)) return system_failure("cannot make the settings folder " + folder);

@@ -8,7 +8,7 @@
 
 #include "host/settings/config_path.h"
 #include "host/settings/settings_text.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -15,6 +15,8 @@
 #include "host/process/child_process.h"
 #include "host/process/refusal.h"
 #include "host/supervisor/supervisor_rules.h"
+#include "posix/retry.h"
+#include "posix/unique_fd.h"
 #include "terminal/one_key.h"
 #include "terminal/terminal_check.h"
 
@@ -90,22 +92,21 @@ class Supervisor {
   RunEnd one_run(std::optional<Ending>& ending) {
     int shown_pipe[2];
     if (pipe2(shown_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return not_started(std::strerror(errno));
+    UniqueFd shown(shown_pipe[0]);
+    UniqueFd tell(shown_pipe[1]);
     Result<ChildProcess> child = ChildProcess::start([&] {
-      close(shown_pipe[0]);
+      shown.reset();
       signals_.in_child();
       // A supervisor killed outright must not leave a run that nobody waits
       // for: its death hangs the run up.
       if (prctl(PR_SET_PDEATHSIG, SIGHUP) != 0 || getppid() != self_) return kExitSignalBase + SIGHUP;
-      return how_.run(SupervisorLink{shown_pipe[1], self_});
+      return how_.run(SupervisorLink{tell.get(), self_});
     });
-    close(shown_pipe[1]);
-    if (!child) {
-      close(shown_pipe[0]);
-      return not_started(child.why());
-    }
+    tell.reset();
+    if (!child) return not_started(child.why());
     // Kept open until the child has ended, so that its one write never meets
     // a closed pipe.
-    int watched = shown_pipe[0];
+    int watched = shown.get();
     std::optional<RunEnd> end;
     while (!(end = child->ended())) {
       const SupervisorSignals::Event event = signals_.next(watched, terminal(), std::nullopt);
@@ -122,7 +123,6 @@ class Supervisor {
       }
     }
     if (watched >= 0) read_shown(watched);  // a byte written just before the end
-    close(shown_pipe[0]);
     return *end;
   }
 
@@ -186,7 +186,7 @@ class Supervisor {
       const SupervisorSignals::Event event = signals_.next(fd, fd, std::nullopt);
       if (event.kind == SupervisorSignals::Event::kReadable) {
         char key;
-        if (read(fd, &key, 1) < 0 && errno == EINTR) continue;
+        (void)retry_on_signal([&] { return read(fd, &key, 1); });
         return status;
       }
       if (event.kind == SupervisorSignals::Event::kEndingSignal || event.kind == SupervisorSignals::Event::kHangUp) {

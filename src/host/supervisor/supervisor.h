@@ -11,7 +11,7 @@
 
 #include "host/program/supervisor_link.h"
 #include "host/supervisor/supervisor_signals.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

@@ -50,14 +50,13 @@ Result<void> SupervisorSignals::take() {
   sigaddset(&waited, SIGCHLD);
   if (sigprocmask(SIG_BLOCK, &waited, &found_mask_) != 0) return system_failure("could not hold the signals back");
   mask_taken_ = true;
-  fd_ = signalfd(-1, &waited, SFD_CLOEXEC);
-  if (fd_ < 0) return system_failure("could not watch the signals");
+  fd_.reset(signalfd(-1, &waited, SFD_CLOEXEC));
+  if (!fd_) return system_failure("could not watch the signals");
   return {};
 }
 
 void SupervisorSignals::in_child() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.reset();
   found_.restore();
   if (mask_taken_) sigprocmask(SIG_SETMASK, &found_mask_, nullptr);
   mask_taken_ = false;
@@ -77,7 +76,7 @@ SupervisorSignals::Event SupervisorSignals::next(int readable, int terminal,
       if (left <= 0) return {Event::kTimeOut};
       timeout = static_cast<int>(left);
     }
-    pollfd watched[3] = {{fd_, POLLIN, 0}, {readable, POLLIN, 0}, {terminal, 0, 0}};
+    pollfd watched[3] = {{fd_.get(), POLLIN, 0}, {readable, POLLIN, 0}, {terminal, 0, 0}};
     const int ready = poll(watched, 3, timeout);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) {
@@ -90,7 +89,7 @@ SupervisorSignals::Event SupervisorSignals::next(int readable, int terminal,
     if (watched[2].revents & (POLLHUP | POLLERR | POLLNVAL)) return {Event::kHangUp};
     if (watched[1].revents != 0) return {Event::kReadable};
     signalfd_siginfo info{};
-    if (read(fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+    if (read(fd_.get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
     if (info.ssi_signo == SIGCHLD) return {Event::kChildEnded};
     // SysRq+E and +I at the console: the kernel's own signals to every process.
     if (guarding_ == Guarding::kMachine && info.ssi_code == SI_KERNEL) continue;

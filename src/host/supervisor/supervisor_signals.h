@@ -15,7 +15,8 @@
 #include <optional>
 
 #include "host/process/signal_dispositions.h"
-#include "terminal/result.h"
+#include "posix/result.h"
+#include "posix/unique_fd.h"
 
 namespace sentrik::host {
 
@@ -55,7 +56,7 @@ class SupervisorSignals {
 
  private:
   const Guarding guarding_;
-  int fd_ = -1;
+  UniqueFd fd_;
   sigset_t found_mask_{};
   bool mask_taken_ = false;
   SignalDispositions ignored_;  // kIgnoredSignals

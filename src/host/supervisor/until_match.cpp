@@ -19,7 +19,7 @@ namespace {
 // lock's own password, the account's in its place, when PAM can check it.
 Result<LockRequest> request_for(const ConfigPath& config, const Options& options, const std::string& terminal) {
   const Result<LoadedSettings> settings = load_settings(config);
-  Result<LockRequest> own = settings ? lock_request(config, *settings, options, terminal) : failure(settings.why());
+  Result<LockRequest> own = settings ? lock_request(config, *settings, options, terminal) : settings.error();
   // Where the settings ask for the account's password itself, none is left to try.
   if (own || (settings && account_checks(options, settings->values))) return own;
   Options account = options;
@@ -44,9 +44,9 @@ int lock_until_match(const ConfigPath& config, const Options& options) {
         }
         if (const Result<void> foreground = terminal::in_the_foreground(); !foreground) return foreground;
         Result<LockRequest> made = request_for(config, options, terminal_device());
-        if (!made) return failure(made.why());
+        if (!made) return made.error();
         Result<terminal::HeldTerminal> found = terminal::HeldTerminal::find(STDIN_FILENO, STDOUT_FILENO);
-        if (!found) return failure(found.why());
+        if (!found) return found.error();
         request.emplace(std::move(*made));
         held.emplace(std::move(*found));
         return {};

@@ -6,7 +6,7 @@
 
 #include <alsa/asoundlib.h>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "terminal/shared_library.h"
 
 #define SENTRIK_ALSA_FUNCTIONS(X)          \

@@ -35,7 +35,7 @@ uint64_t frames_since(int64_t from_ns, int64_t now_ns) {
 
 Result<std::unique_ptr<AlsaSpeaker>> AlsaSpeaker::open() {
   const Result<const AlsaLibrary*> library = alsa_library();
-  if (!library) return failure(library.why());
+  if (!library) return library.error();
   const AlsaLibrary& alsa = **library;
   alsa.snd_lib_error_set_handler(quiet_alsa_errors);
   snd_pcm_t* pcm = nullptr;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "terminal/sound/square_wave.h"
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "terminal/speaker_output.h"
 
 typedef struct _snd_pcm snd_pcm_t;

@@ -11,7 +11,7 @@
 namespace sentrik::terminal {
 
 Result<std::unique_ptr<ConsoleSpeaker>> ConsoleSpeaker::open(int tty_fd) {
-  if (Result<void> console = virtual_console(tty_fd); !console) return failure(console.why());
+  if (Result<void> console = virtual_console(tty_fd); !console) return console.error();
   // Silencing the speaker asks for the same right as sounding it.
   if (ioctl(tty_fd, KIOCSOUND, 0) != 0) {
     const int error = errno;

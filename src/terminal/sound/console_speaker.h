@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "terminal/speaker_output.h"
 
 namespace sentrik::terminal {

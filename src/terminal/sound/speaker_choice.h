@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 #include "terminal/speaker_output.h"
 
 namespace sentrik::terminal {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "posix/unique_fd.h"
 #include "terminal/sound/square_wave.h"
 
 namespace sentrik::terminal {
@@ -93,18 +94,19 @@ Result<void> may_replace(const std::string& path) {
 Result<void> WavFile::create(const std::string& path) {
   if (Result<void> free = may_replace(path); !free) return free;
   temporary_ = path + ".XXXXXX";
-  const int fd = mkstemp(temporary_.data());
-  if (fd < 0) return system_failure("cannot create " + path);
+  UniqueFd fd(mkstemp(temporary_.data()));
+  if (!fd) return system_failure("cannot create " + path);
   // The permissions a plain new file would get; mkstemp's are 0600.
   const mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  file_ = fdopen(fd, "wb");
+  fchmod(fd.get(), 0666 & ~mask);
+  file_ = fdopen(fd.get(), "wb");
+  if (file_ != nullptr) (void)fd.release();  // the stream closes it from now on
   unsigned char header[kHeaderBytes];
   make_header(header, 0);
   if (file_ == nullptr || std::fwrite(header, 1, kHeaderBytes, file_) != kHeaderBytes) {
     const Failure cannot = system_failure("cannot write " + path);
-    if (file_ != nullptr) std::fclose(file_); else ::close(fd);
+    if (file_ != nullptr) std::fclose(file_);
     unlink(temporary_.c_str());
     file_ = nullptr;
     return cannot;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "terminal/result.h"
+#include "posix/result.h"
 
 namespace sentrik::terminal {
 

@@ -12,7 +12,7 @@ WavRecorder::WavRecorder(MonotonicClock clock) : clock_(clock), silence_since_(c
 Result<std::unique_ptr<WavRecorder>> WavRecorder::create(const std::string& path,
                                                  MonotonicClock clock) {
   std::unique_ptr<WavRecorder> recorder(new WavRecorder(clock));
-  if (Result<void> made = recorder->file_.create(path); !made) return failure(made.why());
+  if (Result<void> made = recorder->file_.create(path); !made) return made.error();
   return Result<std::unique_ptr<WavRecorder>>(std::move(recorder));
 }
 
