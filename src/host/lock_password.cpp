@@ -6,10 +6,6 @@
 
 namespace sentrik::host {
 
-bool account_checks(const Options& options, const SettingsValues& values) {
-  return options.account || values.check == kCheckAccount;
-}
-
 PasswordCheck& LockPassword::check() {
   if (account_) return *account_;
   return *own_;

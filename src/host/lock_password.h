@@ -9,15 +9,11 @@
 
 #include "host/account_password.h"
 #include "host/attempt_record.h"
-#include "host/cli.h"
 #include "host/password_hash.h"
-#include "host/settings_text.h"
 #include "lock/password_check.h"
+#include "terminal/result.h"
 
 namespace sentrik::host {
-
-// --account, else the settings file's "check", else the own password.
-bool account_checks(const Options& options, const SettingsValues& values);
 
 class LockPassword {
  public:

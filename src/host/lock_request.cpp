@@ -56,6 +56,10 @@ Result<LockPassword> own_password(const ConfigPath& config, const LoadedSettings
 
 }  // namespace
 
+bool account_checks(const Options& options, const SettingsValues& values) {
+  return options.account || values.check == kCheckAccount;
+}
+
 Result<LockRequest> lock_request(const ConfigPath& config, const LoadedSettings& settings, const Options& options,
                                  const std::string& terminal) {
   if (!options.sound_file.empty() && same_file(options.sound_file, config.path)) {

@@ -11,6 +11,7 @@
 #include "host/config_path.h"
 #include "host/lock_password.h"
 #include "host/settings_file.h"
+#include "host/settings_text.h"
 #include "terminal/result.h"
 #include "terminal/sound/speaker_choice.h"
 
@@ -28,6 +29,10 @@ struct LockRequest {
   // be used; empty when it does not.
   std::string stands_in;
 };
+
+// The lock command's policy: --account, else the settings file's "check",
+// else the own password.
+bool account_checks(const Options& options, const SettingsValues& values);
 
 // The request for `settings`, read from `config`, and the command line's
 // `options`; `terminal` is the device PAM is told the lock is on. Or why no
