@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+#include "terminal/terminal_check.h"
+
 namespace sentrik::host {
 
 namespace {
@@ -52,11 +54,9 @@ class ConsoleInFront {
 };
 
 Result<int> active_through(int fd) {
-  vt_stat state{};
-  if (ioctl_again(fd, VT_GETSTATE, reinterpret_cast<unsigned long>(&state)) != 0) {
-    return system_failure("cannot tell which console is in front (VT_GETSTATE)");
-  }
-  return int{state.v_active};
+  Result<int> in_front = terminal::console_in_front(fd);
+  if (!in_front) return failure("cannot tell which console is in front (VT_GETSTATE): " + in_front.why());
+  return in_front;
 }
 
 }  // namespace
@@ -67,9 +67,8 @@ Result<OpenConsole> OpenConsole::open(int number) {
   const std::string device = console_device(number);
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return system_failure("cannot open the console " + device);
-  vt_stat state{};
-  if (ioctl_again(fd, VT_GETSTATE, reinterpret_cast<unsigned long>(&state)) != 0) {
-    const Failure why = system_failure(device + " is not a virtual console");
+  if (const Result<int> in_front = terminal::console_in_front(fd); !in_front) {
+    const Failure why = failure(device + " is not a virtual console: " + in_front.why());
     ::close(fd);
     return why;
   }
