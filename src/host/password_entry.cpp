@@ -113,7 +113,7 @@ bool ask_hidden(const char* prompt, SecretBuffer& line) {
   return any;
 }
 
-Result<void> ask_twice(SecretBuffer& password, const PasswordCheckOnEntry& acceptable, const char* question) {
+Result<void> ask_twice(SecretBuffer& password, const NewPasswordRules& acceptable, const char* question) {
   if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
     return system_failure("could not read the terminal's settings");
   }
@@ -134,7 +134,7 @@ Result<void> ask_twice(SecretBuffer& password, const PasswordCheckOnEntry& accep
 
 }  // namespace
 
-Result<void> read_new_password(SecretBuffer& password, const PasswordCheckOnEntry& acceptable,
+Result<void> read_new_password(SecretBuffer& password, const NewPasswordRules& acceptable,
                                const char* question) {
   password.wipe();
   if (isatty(STDIN_FILENO)) return ask_twice(password, acceptable, question);
