@@ -11,7 +11,8 @@
 #include <strings.h>
 #include <vector>
 
-#include "host/signals.h"
+#include "host/signal_dispositions.h"
+#include "host/signal_sets.h"
 
 namespace sentrik::host {
 
@@ -62,7 +63,6 @@ void hide_again(int) {
   errno = saved_errno;
 }
 
-constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr const char* kNothingTyped = "no password was typed; nothing was changed";
 
 // The handlers above while echo may be off; the ones found, back at the end.
@@ -75,7 +75,7 @@ class EchoGuard {
     // One that cannot be set is left as it was found: the entry is read all
     // the same.
     for (int number : dying) (void)found_.set(number, disposition(restore_echo_and_die));
-    for (int number : kStopSignals) (void)found_.set(number, disposition(restore_echo_and_stop));
+    for (int number : kJobStopSignals) (void)found_.set(number, disposition(restore_echo_and_stop));
     (void)found_.set(SIGCONT, disposition(hide_again));
   }
 
