@@ -5,7 +5,7 @@
 #include "host/exit_status.h"
 #include "host/lock_password.h"
 #include "host/settings_file.h"
-#include "host/system_log.h"
+#include "host/who_and_where.h"
 
 namespace sentrik::host {
 

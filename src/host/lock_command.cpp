@@ -17,6 +17,7 @@
 #include "host/signals.h"
 #include "host/sound_choice.h"
 #include "host/system_log.h"
+#include "host/who_and_where.h"
 #include "host/tmux_message.h"
 #include "lock/run_lock.h"
 #include "terminal/terminal_check.h"

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "host/account_shadow.h"
+#include "host/who_and_where.h"
 
 namespace sentrik::host {
 

@@ -4,7 +4,7 @@
 
 #include "host/owner_label.h"
 #include "host/password_hash.h"
-#include "host/system_log.h"
+#include "host/who_and_where.h"
 
 namespace sentrik::host {
 

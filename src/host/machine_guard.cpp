@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/system_log.h"
+#include "host/who_and_where.h"
 
 namespace sentrik::host {
 

@@ -7,7 +7,7 @@
 #include "host/lock_command.h"
 #include "host/lock_request.h"
 #include "host/supervisor.h"
-#include "host/system_log.h"
+#include "host/who_and_where.h"
 #include "terminal/held_terminal.h"
 #include "terminal/terminal_check.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/exit_status.h"
-#include "host/system_log.h"
+#include "host/who_and_where.h"
 #include "host/tests/file_text.h"
 #include "host/tests/lock_session.h"
 #include "host/tests/pam_services.h"

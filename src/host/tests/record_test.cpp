@@ -15,6 +15,7 @@
 
 #include "host/exit_status.h"
 #include "host/system_log.h"
+#include "host/who_and_where.h"
 #include "host/tests/lock_session.h"
 #include "host/tests/pam_services.h"
 #include "host/tests/private_system.h"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "host/exit_status.h"
-#include "host/system_log.h"
+#include "host/who_and_where.h"
 #include "host/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 #include "host/tests/pam_services.h"
