@@ -9,13 +9,12 @@
 // pressed.
 #pragma once
 
-#include "host/cli.h"
-#include "host/config_path.h"
+#include "host/lock_request.h"
 
 namespace sentrik::host {
 
 // Returns the exit status: 0 after the right password, 2 for a refusal
 // before any lock was shown, 128 + N when ended by signal N.
-int lock_until_match(const ConfigPath& config, const Options& options);
+int lock_until_match(const LockRequest& request);
 
 }  // namespace sentrik::host
