@@ -99,8 +99,8 @@ class SignalsOnTheRun final : public terminal::RunEvents {
 };
 
 // One run of a ready lock, in two steps: taking the terminal, where anything
-// that fails is a refusal and nothing was shown; and the lock on the taken
-// terminal, where anything that fails is a fault.
+// that fails is a refusal; and the lock on the taken terminal, where
+// anything that fails is a fault.
 class LockRun {
  public:
   LockRun(ReadyLock& lock, const Supervised* supervised) : lock_(lock), supervised_(supervised) {}
