@@ -44,8 +44,8 @@ int run(int argc, char** argv) {
     case Action::kWriteDos: return write_dos(*config, options);
     case Action::kUseAccount: return use_account(*config);
     default:
-      if (options.until_match) return lock_until_match(*config, options);
-      return lock_this_terminal(*config, options);
+      if (options.until_match) return lock_until_match(lock_request_of(*config, options));
+      return lock_this_terminal(lock_request_of(*config, options));
   }
 }
 

@@ -1,7 +1,7 @@
 #include "terminal/terminal_check.h"
 
 #include <curses.h>
-#include <linux/kd.h>
+#include <linux/vt.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
@@ -12,11 +12,16 @@
 
 namespace sentrik::terminal {
 
+Result<int> console_in_front(int fd) {
+  // VT_GETSTATE never sleeps, so it is never interrupted.
+  vt_stat state{};
+  if (ioctl(fd, VT_GETSTATE, &state) != 0) return failure(std::strerror(errno));
+  return int{state.v_active};
+}
+
 Result<void> virtual_console(int fd) {
-  char keyboard_type = 0;
-  if (ioctl(fd, KDGKBTYPE, &keyboard_type) != 0) {
-    return failure(std::string("the terminal is not a Linux virtual console (KDGKBTYPE: ") +
-                   std::strerror(errno) + ")");
+  if (const Result<int> in_front = console_in_front(fd); !in_front) {
+    return failure("the terminal is not a Linux virtual console (VT_GETSTATE: " + in_front.why() + ")");
   }
   return {};
 }

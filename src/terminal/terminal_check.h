@@ -35,6 +35,11 @@ Result<void> terminal_usable(SizeCheck size = SizeCheck::kRefuseSmall);
 // shell reads what is typed.
 Result<void> in_the_foreground();
 
+// The number of the Linux virtual console in front, asked through `fd`; or,
+// when `fd` is no virtual console, the system's reason (strerror alone),
+// for the caller to say what it asked.
+Result<int> console_in_front(int fd);
+
 // Whether `fd` is a Linux virtual console, and why not.
 Result<void> virtual_console(int fd);
 

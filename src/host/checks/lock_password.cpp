@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "host/checks/account_shadow.h"
+#include "host/process/who_and_where.h"
 
 namespace sentrik::host {
 

@@ -11,6 +11,7 @@
 #include "host/checks/attempt_record.h"
 #include "host/checks/password_hash.h"
 #include "lock/password_check.h"
+#include "posix/result.h"
 
 namespace sentrik::host {
 

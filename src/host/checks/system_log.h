@@ -25,12 +25,4 @@ class SystemLog final : public RecordSink {
   void write(int priority, const std::string& line) override;
 };
 
-// The device name of the terminal on standard input ("/dev/pts/3"), or ""
-// when it has none; and the name the record gives it ("pts/3").
-std::string terminal_device();
-std::string terminal_label(const std::string& device);
-
-// The real user id's login name, or its number when it has none.
-std::string real_user_name();
-
 }  // namespace sentrik::host

@@ -13,7 +13,7 @@
 
 namespace sentrik::host {
 
-int lock_run_on_console(const OpenConsole& console, LockRequest& request, const SupervisorLink& link) {
+int lock_run_on_console(const OpenConsole& console, ReadyLock& lock, const SupervisorLink& link) {
   // A session of its own and no controlling terminal: the console is held
   // by the guard, and no run's end may hang it up under the guard.
   if (setsid() < 0 || dup2(console.fd(), STDIN_FILENO) < 0 || dup2(console.fd(), STDOUT_FILENO) < 0 ||
@@ -26,7 +26,7 @@ int lock_run_on_console(const OpenConsole& console, LockRequest& request, const 
     return refuse(usable.why());
   }
   const Supervised supervised{link, nullptr};
-  return lock_terminal(request, &supervised);
+  return lock_terminal(lock, &supervised);
 }
 
 }  // namespace sentrik::host

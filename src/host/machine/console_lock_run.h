@@ -13,6 +13,6 @@ constexpr const char* kConsoleTerminal = "linux";
 
 // Runs the lock of `request` once on `console`, under the supervisor of
 // `link`. Returns the exit status (see exit_status.h).
-int lock_run_on_console(const OpenConsole& console, LockRequest& request, const SupervisorLink& link);
+int lock_run_on_console(const OpenConsole& console, ReadyLock& lock, const SupervisorLink& link);
 
 }  // namespace sentrik::host

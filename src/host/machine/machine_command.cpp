@@ -16,6 +16,7 @@
 #include "host/machine/machine_release.h"
 #include "host/machine/virtual_console.h"
 #include "host/process/refusal.h"
+#include "host/program/lock_command.h"
 #include "host/program/lock_request.h"
 #include "host/supervisor/supervisor.h"
 #include "terminal/held_terminal.h"
@@ -49,14 +50,15 @@ Result<MachineLockFile> machine_lock() {
 // The lock of the machine: the password of `password`, the console's own
 // speaker unless another sound is asked for; PAM is told of the console
 // that was in front, where the user at it logged in.
-Result<LockRequest> machine_request(const MachinePassword& password, const Options& options, int previous) {
-  Options run = options;
-  if (run.sound == terminal::SoundMode::kAuto) run.sound = terminal::SoundMode::kConsole;
+Result<ReadyLock> machine_lock_ready(const MachinePassword& password, const Options& options, int previous) {
+  LockRequest request = lock_request_of(password.settings, options);
+  request.may_choose_password = false;
+  if (request.sound == terminal::SoundMode::kAuto) request.sound = terminal::SoundMode::kConsole;
   if (password.account) {
-    run.account = true;
-    run.account_user = password.account;
+    request.check = CheckAsked::kAccount;
+    request.account_user = password.account;
   }
-  return lock_request(password.settings, password.loaded, run, console_device(previous));
+  return ready_lock(request, password.loaded, console_device(previous));
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ int lock_machine(const Options& options) {
   }
   // In the guard, which hands it to every run: the account's PAM, started
   // and tried here, is never ended by the caller that --detach lets go.
-  Result<LockRequest> request = machine_request(*password, options, *previous);
+  Result<ReadyLock> request = machine_lock_ready(*password, options, *previous);
   if (!request) return refuse(request.why());
   MachineGuard guard;
   std::optional<terminal::HeldTerminal> console;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/checks/system_log.h"
+#include "host/process/who_and_where.h"
 
 namespace sentrik::host {
 

@@ -13,6 +13,7 @@
 
 #include "posix/retry.h"
 #include "posix/unique_fd.h"
+#include "terminal/terminal_check.h"
 
 namespace sentrik::host {
 
@@ -46,11 +47,9 @@ class ConsoleInFront {
 };
 
 Result<int> active_through(int fd) {
-  vt_stat state{};
-  if (ioctl_again(fd, VT_GETSTATE, reinterpret_cast<unsigned long>(&state)) != 0) {
-    return system_failure("cannot tell which console is in front (VT_GETSTATE)");
-  }
-  return int{state.v_active};
+  Result<int> in_front = terminal::console_in_front(fd);
+  if (!in_front) return failure("cannot tell which console is in front (VT_GETSTATE): " + in_front.why());
+  return in_front;
 }
 
 }  // namespace
@@ -61,9 +60,8 @@ Result<OpenConsole> OpenConsole::open(int number) {
   const std::string device = console_device(number);
   UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!fd) return system_failure("cannot open the console " + device);
-  vt_stat state{};
-  if (ioctl_again(fd.get(), VT_GETSTATE, reinterpret_cast<unsigned long>(&state)) != 0) {
-    return system_failure(device + " is not a virtual console");
+  if (const Result<int> in_front = terminal::console_in_front(fd.get()); !in_front) {
+    return failure(device + " is not a virtual console: " + in_front.why());
   }
   return OpenConsole(std::move(fd), number);
 }

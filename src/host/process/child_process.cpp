@@ -99,8 +99,7 @@ Result<ChildProcess> ChildProcess::start(const std::function<int()>& body) {
   try {
     status = body();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "sentrik: the lock stopped on a fault: %s\n", e.what());
-    status = kExitFault;
+    status = stopped_on_fault(e.what());
   }
   std::fflush(nullptr);
   _exit(status);

@@ -9,4 +9,9 @@ int refuse(const std::string& message) {
   return kExitRefused;
 }
 
+int stopped_on_fault(const std::string& why) {
+  std::fprintf(stderr, "sentrik: the lock stopped on a fault: %s\n", why.c_str());
+  return kExitFault;
+}
+
 }  // namespace sentrik::host

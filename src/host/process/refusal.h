@@ -12,4 +12,8 @@ constexpr int kExitSignalBase = 128;  // plus the number of the signal that ende
 // Writes "sentrik: MESSAGE" on standard error and gives kExitRefused.
 int refuse(const std::string& message);
 
+// Writes "sentrik: the lock stopped on a fault: WHY" on standard error and
+// gives kExitFault: the terminal was taken, so this is no refusal.
+int stopped_on_fault(const std::string& why);
+
 }  // namespace sentrik::host

@@ -31,21 +31,7 @@ void give_back_and_die(int signal_number) {
   raise(signal_number);
 }
 
-constexpr int kTerminalSignals[] = {SIGWINCH, SIGCONT};
-constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
-
 }  // namespace
-
-const std::vector<int>& ending_signals() {
-  static const std::vector<int> kEnding = [] {
-    std::vector<int> numbers = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE,
-                                SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPWR,
-                                SIGSTKFLT};
-    for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) numbers.push_back(n);
-    return numbers;
-  }();
-  return kEnding;
-}
 
 Result<void> LockSignals::catch_them() {
   int ends[2];
@@ -60,10 +46,10 @@ Result<void> LockSignals::catch_them() {
   for (int number : ending_signals()) {
     if (Result<void> caught = found_.set(number, forward); !caught) return caught;
   }
-  for (int number : kTerminalSignals) {
+  for (int number : kTerminalChangeSignals) {
     if (Result<void> caught = found_.set(number, forward); !caught) return caught;
   }
-  for (int number : kIgnoredSignals) {
+  for (int number : kKeyboardAndJobSignals) {
     if (Result<void> caught = found_.set(number, disposition(SIG_IGN)); !caught) return caught;
   }
   return {};
@@ -72,7 +58,7 @@ Result<void> LockSignals::catch_them() {
 Result<void> LockSignals::give_back_on_faults(const terminal::TerminalScreen& screen) {
   screen_for_faults = &screen;
   const struct sigaction fault = disposition(give_back_and_die, SA_RESETHAND | SA_NODEFER);
-  for (int number : kFaults) {
+  for (int number : kFaultSignals) {
     if (Result<void> caught = found_.set(number, fault); !caught) return caught;
   }
   return {};

@@ -11,20 +11,12 @@
 #include <vector>
 
 #include "host/process/signal_dispositions.h"
+#include "host/process/signal_sets.h"
 #include "posix/result.h"
 #include "posix/unique_fd.h"
 #include "terminal/terminal_screen.h"
 
 namespace sentrik::host {
-
-// The signals whose default action ends the process and that a handler can
-// catch, but for the faults a program raises on itself (SIGSEGV and its kind).
-const std::vector<int>& ending_signals();
-
-// Ignored by every lock and by its supervisor: Ctrl+C, Ctrl+\ and Ctrl+Z
-// are keys like any other, and a read or a mode change from the background
-// must not stop it.
-inline constexpr int kIgnoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
 
 class LockSignals {
  public:

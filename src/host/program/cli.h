@@ -27,9 +27,6 @@ struct Options {
   bool detach = false;                // --detach: with --machine, return once it is locked
   bool release = false;               // --release: with --machine, give back what a killed guard took
   bool follow_logind = false;         // --follow-logind: with --machine, lock whenever logind asks
-  // Not from the command line: --machine's lock runs name the account at
-  // the console, whose password opens the machine (with `account` set).
-  std::optional<std::string> account_user;
 };
 
 // What was asked for, or why it makes no sense.

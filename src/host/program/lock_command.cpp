@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "console/entry_line.h"
 #include "host/checks/attempt_record.h"
@@ -14,6 +15,7 @@
 #include "host/checks/system_log.h"
 #include "host/process/refusal.h"
 #include "host/process/signals.h"
+#include "host/process/who_and_where.h"
 #include "host/program/sound_choice.h"
 #include "host/program/tmux_message.h"
 #include "host/settings/settings_commands.h"
@@ -27,24 +29,34 @@ namespace sentrik::host {
 
 namespace {
 
-// The end of the run for the terminal: given back, unless a supervisor
-// holds it for its next run; the lock opened only with `unlocked`.
-class RunsEnd {
+// The end of the run for the terminal and the entry: the terminal given
+// back, unless a supervisor holds it for its next run, the lock opened only
+// with `unlocked`; the entry wiped. Once, when told, or as the run's scope
+// is left on a fault.
+class GiveBack {
  public:
-  RunsEnd(terminal::TerminalScreen& screen, const Supervised* supervised)
-      : screen_(screen), supervised_(supervised) {}
+  GiveBack(terminal::TerminalScreen& screen, const Supervised* supervised, EntryLine& entry)
+      : screen_(screen), supervised_(supervised), entry_(entry) {}
+  ~GiveBack() { now(false); }
+  GiveBack(const GiveBack&) = delete;
+  GiveBack& operator=(const GiveBack&) = delete;
 
-  void screen(bool unlocked) const {
+  void now(bool unlocked) {
+    if (given_) return;
+    given_ = true;
     if (supervised_ != nullptr && !unlocked && !supervisor_gone(supervised_->link)) {
       screen_.leave_held();
     } else {
       screen_.close();
     }
+    entry_.wipe();
   }
 
  private:
   terminal::TerminalScreen& screen_;
   const Supervised* supervised_;
+  EntryLine& entry_;
+  bool given_ = false;
 };
 
 // The signals and the terminal's hang-up, on the lock's thread while the PC
@@ -53,8 +65,7 @@ class RunsEnd {
 // stop, the terminal is given back (or left held), the entry wiped.
 class SignalsOnTheRun final : public terminal::RunEvents {
  public:
-  SignalsOnTheRun(LockSignals& signals, const RunsEnd& ends, EntryLine& entry)
-      : signals_(signals), ends_(ends), entry_(entry) {}
+  SignalsOnTheRun(LockSignals& signals, GiveBack& give_back) : signals_(signals), give_back_(give_back) {}
 
   void readable(terminal::TerminalPc& pc) override {
     for (int number : signals_.take()) {
@@ -71,21 +82,48 @@ class SignalsOnTheRun final : public terminal::RunEvents {
   void terminal_gone(terminal::TerminalPc& pc) override { end(pc, kExitSignalBase + SIGHUP); }
   // The terminal could not be written or read, or the password checked.
   [[noreturn]] void fault(terminal::TerminalPc& pc, const std::string& why) override {
-    end(pc, kExitFault, why);
+    pc.abandon();
+    give_back_.now(false);
+    _exit(why.empty() ? kExitFault : stopped_on_fault(why));
   }
 
  private:
-  [[noreturn]] void end(terminal::TerminalPc& pc, int status, const std::string& why = "") {
+  [[noreturn]] void end(terminal::TerminalPc& pc, int status) {
     pc.abandon();
-    ends_.screen(false);
-    entry_.wipe();
-    if (!why.empty()) std::fprintf(stderr, "sentrik: the lock stopped on a fault: %s\n", why.c_str());
+    give_back_.now(false);
     _exit(status);
   }
 
   LockSignals& signals_;
-  const RunsEnd& ends_;
-  EntryLine& entry_;
+  GiveBack& give_back_;
+};
+
+// One run of a ready lock, in two steps: taking the terminal, where anything
+// that fails is a refusal; and the lock on the taken terminal, where
+// anything that fails is a fault.
+class LockRun {
+ public:
+  LockRun(ReadyLock& lock, const Supervised* supervised) : lock_(lock), supervised_(supervised) {}
+  LockRun(const LockRun&) = delete;
+  LockRun& operator=(const LockRun&) = delete;
+
+  // The sound chosen, the record started, the signals caught, the terminal
+  // taken; or why not.
+  Result<void> take_terminal();
+  // The lock on the terminal taken; the exit status.
+  int run();
+
+ private:
+  ReadyLock& lock_;
+  const Supervised* supervised_;
+  SecretBuffer entry_memory_{sizeof(EntryLine)};
+  EntryLine& entry_ = *new (entry_memory_.data()) EntryLine{};
+  std::optional<terminal::Sound> sound_;
+  std::optional<SystemLog> log_;
+  std::optional<AttemptRecord> record_;
+  // The screen outlives the signals, which are given back first.
+  terminal::TerminalScreen screen_;
+  LockSignals signals_;
 };
 
 // A password may be chosen at the lock only by the owner of the terminal it
@@ -118,10 +156,24 @@ void tell_after_unlock(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-int lock_this_terminal(const ConfigPath& config, const Options& options) {
+LockRequest lock_request_of(const ConfigPath& config, const Options& options) {
+  LockRequest request;
+  request.config = config;
+  request.check = options.account ? CheckAsked::kAccount : CheckAsked::kAsSettingsSay;
+  request.sound = options.sound;
+  request.sound_file = options.sound_file;
+  request.verbose = options.verbose;
+  request.quiet = options.quiet;
+  request.may_choose_password = true;
+  return request;
+}
+
+int lock_this_terminal(const LockRequest& request) {
+  const ConfigPath& config = request.config;
   Result<LoadedSettings> settings = load_settings(config);
   if (!settings) return refuse(settings.why());
-  if (!settings->found && !account_checks(options, settings->values) && owner_at_the_keyboard()) {
+  if (request.may_choose_password && !settings->found && !account_checks(request, settings->values) &&
+      owner_at_the_keyboard()) {
     // The first run: the owner chooses the password, on the terminal the lock takes then.
     if (const Result<void> at_hand = terminal_at_hand(); !at_hand) return refuse(at_hand.why());
     std::fputs("sentrik: no lock password is set yet; choose one now.\n", stderr);
@@ -132,75 +184,73 @@ int lock_this_terminal(const ConfigPath& config, const Options& options) {
   const Result<void> at_hand = terminal_at_hand();
   // PAM's trial is a failed authentication, which a stack may count: it is
   // made only for a lock that can start.
-  if (!at_hand && account_checks(options, settings->values)) return refuse(at_hand.why());
-  Result<LockRequest> request = lock_request(config, *settings, options, terminal_device());
-  if (!request) return refuse(request.why());
+  if (!at_hand && account_checks(request, settings->values)) return refuse(at_hand.why());
+  Result<ReadyLock> ready = ready_lock(request, *settings, terminal_device());
+  if (!ready) return refuse(ready.why());
   if (!at_hand) return refuse(at_hand.why());
-  return lock_terminal(*request);
+  return lock_terminal(*ready);
 }
 
-int lock_terminal(LockRequest& request, const Supervised* supervised) {
-  SecretBuffer entry_memory(sizeof(EntryLine));
-  EntryLine& entry = *new (entry_memory.data()) EntryLine{};
-  LockPassword& password = *request.password;
-
+Result<void> LockRun::take_terminal() {
+  LockPassword& password = *lock_.password;
   // Chosen last before the screen, so that no refusal leaves a recording
   // behind, and the recording starts with the lock run.
-  const Result<terminal::Sound> sound = choose_sound(request.sound, request.sound_file, request.verbose);
-  if (!sound) return refuse(sound.why());
+  Result<terminal::Sound> sound = choose_sound(lock_.sound, lock_.sound_file, lock_.verbose);
+  if (!sound) return failure(sound.why());
+  sound_.emplace(std::move(*sound));
 
   // Told before the terminal is taken, and then on the check's thread, so
   // that a system log that does not take its lines never holds the lock's.
-  SystemLog log;
-  const std::string what = request.stands_in.empty()
+  log_.emplace();
+  const std::string what = lock_.stands_in.empty()
                                ? password.name()
-                               : password.name() + ", in place of the lock password (" + request.stands_in + ")";
-  AttemptRecord record(password.check(), log, request.user + " on " + terminal_label(terminal_device()), what,
-                       [&password] { return password.why_last_failed(); });
-  // The screen outlives the signals, which are given back first.
-  terminal::TerminalScreen screen;
-  const RunsEnd ends(screen, supervised);
-  LockSignals signals;
-  if (const Result<void> caught = signals.catch_them(); !caught) return refuse(caught.why());
+                               : password.name() + ", in place of the lock password (" + lock_.stands_in + ")";
+  record_.emplace(password.check(), *log_, lock_.user + " on " + terminal_label(terminal_device()), what,
+                  [&password] { return password.why_last_failed(); });
+  if (const Result<void> caught = signals_.catch_them(); !caught) return caught;
   // A supervisor mends what a run killed by a fault leaves: the terminal
   // stays held. Alone, the run gives it back as it dies.
-  if (supervised == nullptr) {
-    if (const Result<void> caught = signals.give_back_on_faults(screen); !caught) return refuse(caught.why());
+  if (supervised_ == nullptr) {
+    if (const Result<void> caught = signals_.give_back_on_faults(screen_); !caught) return caught;
   }
 
-  if (supervised != nullptr) tell_shown(supervised->link);
-  if (const Result<void> taken = screen.open(supervised != nullptr ? supervised->found_modes : nullptr); !taken) {
-    return refuse(taken.why());
-  }
-  // From here on a fault is no refusal: the terminal was taken. It is given
-  // back (under a supervisor, left held for the next run), and the status
-  // says the lock neither opened nor ran its alarm.
+  if (supervised_ != nullptr) tell_shown(supervised_->link);
+  return screen_.open(supervised_ != nullptr ? supervised_->found_modes : nullptr);
+}
+
+int LockRun::run() {
+  // A fault here is no refusal: the terminal was taken. It is given back
+  // (under a supervisor, left held for the next run), and the status says
+  // the lock neither opened nor ran its alarm.
   try {
-    SignalsOnTheRun on_signals(signals, ends, entry);
-    terminal::TerminalPc pc(screen, *sound->output, sound->bell, {signals.fd(), on_signals});
-    CheckInBackground check(record, pc, [&pc] { pc.wake(); },
+    GiveBack give_back(screen_, supervised_, entry_);
+    SignalsOnTheRun on_signals(signals_, give_back);
+    terminal::TerminalPc pc(screen_, *sound_->output, sound_->bell, {signals_.fd(), on_signals});
+    CheckInBackground check(*record_, pc, [&pc] { pc.wake(); },
                             [&](const std::string& why) { on_signals.fault(pc, why); });
-    const LockSettings lock{Text{request.owner.data(), request.owner.size()}, check};
-    const LockResult result = run_lock(pc, lock, entry);
-    ends.screen(result == LockResult::kMatched);
-    entry.wipe();
+    const LockSettings lock{Text{lock_.owner.data(), lock_.owner.size()}, check};
+    const LockResult result = run_lock(pc, lock, entry_);
+    give_back.now(result == LockResult::kMatched);
     if (result == LockResult::kAlarm) {
-      record.alarm_ran();
+      record_->alarm_ran();
       return kExitAlarm;
     }
-    std::vector<std::string> told = after_unlock_lines(record, password, request.quiet);
-    if (!request.stands_in.empty()) {
+    std::vector<std::string> told = after_unlock_lines(*record_, *lock_.password, lock_.quiet);
+    if (!lock_.stands_in.empty()) {
       told.push_back("sentrik: the account password opened the lock in place of the lock password: " +
-                     request.stands_in);
+                     lock_.stands_in);
     }
     tell_after_unlock(told);
     return kExitSuccess;
   } catch (const std::exception& e) {
-    ends.screen(false);
-    entry.wipe();
-    std::fprintf(stderr, "sentrik: the lock stopped on a fault: %s\n", e.what());
-    return kExitFault;
+    return stopped_on_fault(e.what());
   }
+}
+
+int lock_terminal(ReadyLock& lock, const Supervised* supervised) {
+  LockRun run(lock, supervised);
+  if (const Result<void> taken = run.take_terminal(); !taken) return refuse(taken.why());
+  return run.run();
 }
 
 }  // namespace sentrik::host

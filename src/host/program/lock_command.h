@@ -12,10 +12,14 @@
 
 namespace sentrik::host {
 
+// What the command line `options` ask of a lock with the settings `config`.
+LockRequest lock_request_of(const ConfigPath& config, const Options& options);
+
 // A lock with no supervisor: the settings read and checked (the password
-// chosen first, at a first run, by the owner at the keyboard), the terminal
-// checked, then the lock. Returns the exit status (see exit_status.h).
-int lock_this_terminal(const ConfigPath& config, const Options& options);
+// chosen first, at a first run, by the owner at the keyboard, where the
+// request lets it), the terminal checked, then the lock. Returns the exit
+// status (see exit_status.h).
+int lock_this_terminal(const LockRequest& request);
 
 // How a lock run sits under its supervisor.
 struct Supervised {
@@ -26,11 +30,13 @@ struct Supervised {
   const termios* found_modes;
 };
 
-// One lock of `request` on the terminal of standard input and output, which
+// One lock of `lock` on the terminal of standard input and output, which
 // was checked: the sound chosen, the terminal taken, the lock run. Without
 // a supervisor the terminal is given back at every end; under one only
 // after the right password or with the supervisor gone, and otherwise left
 // held for its next run. Returns the exit status (see exit_status.h).
-int lock_terminal(LockRequest& request, const Supervised* supervised = nullptr);
+// The sound, the signals and the terminal are taken first, and any of them
+// refused is a refusal; once the terminal is taken, whatever fails is a fault.
+int lock_terminal(ReadyLock& lock, const Supervised* supervised = nullptr);
 
 }  // namespace sentrik::host

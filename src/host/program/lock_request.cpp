@@ -4,6 +4,7 @@
 
 #include "host/checks/password_hash.h"
 #include "host/checks/system_log.h"
+#include "host/process/who_and_where.h"
 #include "host/settings/owner_label.h"
 
 namespace sentrik::host {
@@ -60,26 +61,31 @@ Result<LockPassword> own_password(const ConfigPath& config, const LoadedSettings
 
 }  // namespace
 
-Result<LockRequest> lock_request(const ConfigPath& config, const LoadedSettings& settings, const Options& options,
-                                 const std::string& terminal) {
-  if (!options.sound_file.empty() && same_file(options.sound_file, config.path)) {
-    return failure("--sound-file " + options.sound_file + " is the settings file");
+bool account_checks(const LockRequest& request, const SettingsValues& values) {
+  return request.check == CheckAsked::kAccount || values.check == kCheckAccount;
+}
+
+Result<ReadyLock> ready_lock(const LockRequest& request, const LoadedSettings& settings,
+                             const std::string& terminal) {
+  const ConfigPath& config = request.config;
+  if (!request.sound_file.empty() && same_file(request.sound_file, config.path)) {
+    return failure("--sound-file " + request.sound_file + " is the settings file");
   }
-  LockRequest request;
-  request.user = options.account_user.value_or(real_user_name());
-  Result<LockPassword> password = account_checks(options, settings.values)
-                                      ? account_lock_password(request.user, terminal)
+  ReadyLock ready;
+  ready.user = request.account_user.value_or(real_user_name());
+  Result<LockPassword> password = account_checks(request, settings.values)
+                                      ? account_lock_password(ready.user, terminal)
                                       : own_password(config, settings);
   if (!password) return failure(password.why());
-  request.password = std::make_unique<LockPassword>(std::move(*password));
-  Result<std::string> owner = owner_for(config, settings.values, options.account_user);
+  ready.password = std::make_unique<LockPassword>(std::move(*password));
+  Result<std::string> owner = owner_for(config, settings.values, request.account_user);
   if (!owner) return failure(owner.why());
-  request.owner = std::move(*owner);
-  request.sound = options.sound;
-  request.sound_file = options.sound_file;
-  request.verbose = options.verbose;
-  request.quiet = options.quiet;
-  return request;
+  ready.owner = std::move(*owner);
+  ready.sound = request.sound;
+  ready.sound_file = request.sound_file;
+  ready.verbose = request.verbose;
+  ready.quiet = request.quiet;
+  return ready;
 }
 
 }  // namespace sentrik::host

@@ -11,6 +11,8 @@
 #include <strings.h>
 #include <vector>
 
+#include "host/process/signal_dispositions.h"
+#include "host/process/signal_sets.h"
 #include "host/process/signals.h"
 #include "posix/read_line.h"
 
@@ -63,7 +65,6 @@ void hide_again(int) {
   errno = saved_errno;
 }
 
-constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr const char* kNothingTyped = "no password was typed; nothing was changed";
 
 // The handlers above while echo may be off; the ones found, back at the end.
@@ -76,7 +77,7 @@ class EchoGuard {
     // One that cannot be set is left as it was found: the entry is read all
     // the same.
     for (int number : dying) (void)found_.set(number, disposition(restore_echo_and_die));
-    for (int number : kStopSignals) (void)found_.set(number, disposition(restore_echo_and_stop));
+    for (int number : kJobStopSignals) (void)found_.set(number, disposition(restore_echo_and_stop));
     (void)found_.set(SIGCONT, disposition(hide_again));
   }
 
@@ -104,7 +105,7 @@ bool ask_hidden(const char* prompt, SecretBuffer& line) {
   return any;
 }
 
-Result<void> ask_twice(SecretBuffer& password, const PasswordCheckOnEntry& acceptable, const char* question) {
+Result<void> ask_twice(SecretBuffer& password, const NewPasswordRules& acceptable, const char* question) {
   if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
     return system_failure("could not read the terminal's settings");
   }
@@ -125,7 +126,7 @@ Result<void> ask_twice(SecretBuffer& password, const PasswordCheckOnEntry& accep
 
 }  // namespace
 
-Result<void> read_new_password(SecretBuffer& password, const PasswordCheckOnEntry& acceptable,
+Result<void> read_new_password(SecretBuffer& password, const NewPasswordRules& acceptable,
                                const char* question) {
   password.wipe();
   if (isatty(STDIN_FILENO)) return ask_twice(password, acceptable, question);

@@ -15,9 +15,10 @@ namespace sentrik::host {
 // refused as too long.
 constexpr size_t kMaxPasswordLine = 1024;
 
-// Whether a password can be taken, and why not. Asked right after the first
+// The rules a new password must meet: whether it can be taken, and why not.
+// Asked right after the first
 // entry, so that a refusal does not wait for the password to be typed twice.
-using PasswordCheckOnEntry = std::function<Result<void>(std::string_view password)>;
+using NewPasswordRules = std::function<Result<void>(std::string_view password)>;
 
 // The first question on a terminal, for the lock password; other passwords
 // say whose they are.
@@ -26,7 +27,7 @@ constexpr const char* kNewLockPasswordQuestion = "New lock password: ";
 // The new password into `password`, or why there is none. Echo stays off
 // through Ctrl+Z and fg, and through a stop and continue from outside: on
 // continuing, the question is asked again.
-Result<void> read_new_password(SecretBuffer& password, const PasswordCheckOnEntry& acceptable,
+Result<void> read_new_password(SecretBuffer& password, const NewPasswordRules& acceptable,
                                const char* question = kNewLockPasswordQuestion);
 
 // A yes-or-no question on the terminal, answered with a visible line; only

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "host/process/signal_sets.h"
 #include "host/process/signals.h"
 
 namespace sentrik::host {
@@ -17,14 +18,11 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The machine's additions to kIgnoredSignals.
-constexpr int kIgnoredByTheMachine[] = {SIGHUP, SIGPIPE};
-
 // How long to wait before looking again when poll itself fails.
 constexpr milliseconds kLookAgain{100};
 
 bool ignored_by_the_machine(int number) {
-  for (int ignored : kIgnoredByTheMachine) {
+  for (int ignored : kCallerGoneSignals) {
     if (ignored == number) return true;
   }
   return false;
@@ -33,7 +31,7 @@ bool ignored_by_the_machine(int number) {
 }  // namespace
 
 Result<void> SupervisorSignals::take() {
-  for (int number : kIgnoredSignals) {
+  for (int number : kKeyboardAndJobSignals) {
     if (Result<void> set = ignored_.set(number, disposition(SIG_IGN)); !set) return set;
   }
   sigset_t waited;

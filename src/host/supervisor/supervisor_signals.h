@@ -1,12 +1,12 @@
 // The supervisor's signals, and its one way of waiting. Both modes ignore
-// the keyboard's and job control's signals (kIgnoredSignals). Guarding the
-// machine, it also ignores a hang-up and a broken pipe, so that the caller's
-// terminal going away (a remote login cut off) does not unlock the machine,
-// and any signal the kernel sends itself (SysRq+E's SIGTERM to every
-// process): the one at the console must not end the guard. Every other
-// signal that would end the supervisor, and a child's end, is held blocked
-// and read from a signalfd, so that nothing comes between a check and a
-// wait.
+// the keyboard's and job control's signals (kKeyboardAndJobSignals).
+// Guarding the machine, it also ignores a hang-up and a broken pipe
+// (kCallerGoneSignals), so that the caller's terminal going away (a remote
+// login cut off) does not unlock the machine, and any signal the kernel
+// sends itself (SysRq+E's SIGTERM to every process): the one at the console
+// must not end the guard. Every other signal that would end the supervisor,
+// and a child's end, is held blocked and read from a signalfd, so that
+// nothing comes between a check and a wait.
 #pragma once
 
 #include <signal.h>
@@ -35,7 +35,7 @@ class SupervisorSignals {
 
   Result<void> take();
   // In a child just forked: the mask and dispositions as found, so that the
-  // lock run catches its own, but for kIgnoredSignals, which stay ignored
+  // lock run catches its own, but for kKeyboardAndJobSignals, which stay ignored
   // until the run ignores them itself.
   void in_child();
 
@@ -59,7 +59,7 @@ class SupervisorSignals {
   UniqueFd fd_;
   sigset_t found_mask_{};
   bool mask_taken_ = false;
-  SignalDispositions ignored_;  // kIgnoredSignals
+  SignalDispositions ignored_;  // kKeyboardAndJobSignals
   SignalDispositions found_;    // the rest
 };
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/checks/system_log.h"
+#include "host/process/who_and_where.h"
 #include "host/program/lock_command.h"
 #include "host/program/lock_request.h"
 #include "host/supervisor/supervisor.h"
@@ -17,24 +18,24 @@ namespace {
 
 // The request of the settings file; where the file cannot give one with the
 // lock's own password, the account's in its place, when PAM can check it.
-Result<LockRequest> request_for(const ConfigPath& config, const Options& options, const std::string& terminal) {
-  const Result<LoadedSettings> settings = load_settings(config);
-  Result<LockRequest> own = settings ? lock_request(config, *settings, options, terminal) : settings.error();
+Result<ReadyLock> ready_for(const LockRequest& request, const std::string& terminal) {
+  const Result<LoadedSettings> settings = load_settings(request.config);
+  Result<ReadyLock> own = settings ? ready_lock(request, *settings, terminal) : settings.error();
   // Where the settings ask for the account's password itself, none is left to try.
-  if (own || (settings && account_checks(options, settings->values))) return own;
-  Options account = options;
-  account.account = true;
-  Result<LockRequest> standing_in = lock_request(config, LoadedSettings{false, {}}, account, terminal);
+  if (own || (settings && account_checks(request, settings->values))) return own;
+  LockRequest account = request;
+  account.check = CheckAsked::kAccount;
+  Result<ReadyLock> standing_in = ready_lock(account, LoadedSettings{false, {}}, terminal);
   if (!standing_in) return failure(own.why() + "; nor can the account password stand in: " + standing_in.why());
   // With --account it stands in for nothing: only the file's label is lost.
-  if (!options.account) standing_in->stands_in = own.why();
+  if (request.check != CheckAsked::kAccount) standing_in->stands_in = own.why();
   return standing_in;
 }
 
 }  // namespace
 
-int lock_until_match(const ConfigPath& config, const Options& options) {
-  std::optional<LockRequest> request;
+int lock_until_match(const LockRequest& asked) {
+  std::optional<ReadyLock> request;
   std::optional<terminal::HeldTerminal> held;
   const Supervision until_match{
       Guarding::kTerminal,
@@ -43,7 +44,7 @@ int lock_until_match(const ConfigPath& config, const Options& options) {
           return usable;
         }
         if (const Result<void> foreground = terminal::in_the_foreground(); !foreground) return foreground;
-        Result<LockRequest> made = request_for(config, options, terminal_device());
+        Result<ReadyLock> made = ready_for(asked, terminal_device());
         if (!made) return made.error();
         Result<terminal::HeldTerminal> found = terminal::HeldTerminal::find(STDIN_FILENO, STDOUT_FILENO);
         if (!found) return found.error();

@@ -10,12 +10,13 @@
 #pragma once
 
 #include "host/program/cli.h"
+#include "host/program/lock_request.h"
 #include "host/settings/config_path.h"
 
 namespace sentrik::host {
 
 // Returns the exit status: 0 after the right password, 2 for a refusal
 // before any lock was shown, 128 + N when ended by signal N.
-int lock_until_match(const ConfigPath& config, const Options& options);
+int lock_until_match(const LockRequest& request);
 
 }  // namespace sentrik::host

@@ -15,6 +15,7 @@
 
 #include "host/checks/system_log.h"
 #include "host/process/refusal.h"
+#include "host/process/who_and_where.h"
 #include "host/tests/lock_session.h"
 #include "host/tests/pam_services.h"
 #include "host/tests/private_system.h"

@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+#include "host/process/signal_sets.h"
 #include "host/process/signals.h"
 
 namespace sentrik::host {
@@ -77,7 +78,7 @@ TEST(SupervisorSignals, TheKeyboardsAndJobControlsAreIgnoredInBothModesAndInTheR
     {
       SupervisorSignals signals(guarding);
       ASSERT_TRUE(signals.take());
-      for (int number : kIgnoredSignals) EXPECT_TRUE(ignored(number)) << number;
+      for (int number : kKeyboardAndJobSignals) EXPECT_TRUE(ignored(number)) << number;
       EXPECT_EQ(ignored(SIGHUP), guarding == Guarding::kMachine);
       // A child's end comes as an event, never reaped unseen.
       ASSERT_EQ(kill(getpid(), SIGCHLD), 0);
@@ -85,12 +86,12 @@ TEST(SupervisorSignals, TheKeyboardsAndJobControlsAreIgnoredInBothModesAndInTheR
       // In a run: the lock's own signals as found, these still ignored.
       signals.in_child();
       EXPECT_FALSE(ignored(SIGHUP));
-      for (int number : kIgnoredSignals) EXPECT_TRUE(ignored(number)) << number;
+      for (int number : kKeyboardAndJobSignals) EXPECT_TRUE(ignored(number)) << number;
       sigset_t blocked;
       sigprocmask(SIG_SETMASK, nullptr, &blocked);
       EXPECT_FALSE(sigismember(&blocked, SIGTERM));
     }
-    for (int number : kIgnoredSignals) EXPECT_FALSE(ignored(number)) << "not given back: " << number;
+    for (int number : kKeyboardAndJobSignals) EXPECT_FALSE(ignored(number)) << "not given back: " << number;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "host/checks/system_log.h"
 #include "host/process/refusal.h"
+#include "host/process/who_and_where.h"
 #include "host/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 #include "host/tests/pam_services.h"

@@ -17,7 +17,7 @@ TEST(ConsoleSpeaker, APseudoTerminalIsNoVirtualConsole) {
   const auto speaker = ConsoleSpeaker::open(follower);
   EXPECT_FALSE(speaker);
   EXPECT_EQ(speaker.why(),
-            "the terminal is not a Linux virtual console (KDGKBTYPE: Inappropriate ioctl for "
+            "the terminal is not a Linux virtual console (VT_GETSTATE: Inappropriate ioctl for "
             "device)");
   close(follower);
   close(leader);

@@ -21,7 +21,7 @@ namespace {
 using testing::AlsaHome;
 
 constexpr const char* kNotAConsole =
-    "console speaker unavailable: the terminal is not a Linux virtual console (KDGKBTYPE: "
+    "console speaker unavailable: the terminal is not a Linux virtual console (VT_GETSTATE: "
     "Inappropriate ioctl for device)";
 
 class SoundChoiceTest : public ::testing::Test {
@@ -88,7 +88,7 @@ TEST_F(SoundChoiceTest, ABackendAskedForByNameThatIsMissingRefusesTheStart) {
   AlsaHome home(AlsaHome::Device::kMissingCard);
   EXPECT_EQ(open(SoundMode::kConsole), nullptr);
   EXPECT_EQ(refusal_,
-            "--sound console: the terminal is not a Linux virtual console (KDGKBTYPE: "
+            "--sound console: the terminal is not a Linux virtual console (VT_GETSTATE: "
             "Inappropriate ioctl for device)");
   EXPECT_EQ(open(SoundMode::kAlsa), nullptr);
   EXPECT_EQ(refusal_.rfind("--sound alsa: cannot open the default ALSA device: ", 0), 0u)
