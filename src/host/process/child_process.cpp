@@ -126,4 +126,16 @@ RunEnd ChildProcess::kill_now() {
   return *end_;
 }
 
+RunEnd ChildProcess::end_within(int signal_number, std::chrono::milliseconds grace,
+                                const std::function<Waited(std::chrono::steady_clock::time_point)>& wait) {
+  signal(signal_number);
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (!ended()) {
+    const Waited waited = wait(deadline);
+    if (waited.deadline_passed) return kill_now();
+    if (waited.pass_on != 0) signal(waited.pass_on);
+  }
+  return *ended();
+}
+
 }  // namespace sentrik::host

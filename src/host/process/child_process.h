@@ -49,6 +49,18 @@ class ChildProcess {
   // Killed outright, and reaped.
   RunEnd kill_now();
 
+  // What a wait of end_within saw: its deadline passed, or an ending signal
+  // to pass on to the child (0: none).
+  struct Waited {
+    bool deadline_passed = false;
+    int pass_on = 0;
+  };
+  // Ends the child: sent `signal_number` now, killed outright once `grace`
+  // has passed, reaped either way. `wait` sleeps until the deadline or an
+  // event (the child's end among them) and says what it saw.
+  RunEnd end_within(int signal_number, std::chrono::milliseconds grace,
+                    const std::function<Waited(std::chrono::steady_clock::time_point)>& wait);
+
  private:
   explicit ChildProcess(pid_t pid) : pid_(pid) {}
   pid_t pid_;

@@ -146,14 +146,11 @@ class Supervisor {
   // The signal goes to the run, which ends; one that does not end in time is
   // killed.
   RunEnd end_child(ChildProcess& child, int signal_number) {
-    child.signal(signal_number);
-    const Clock::time_point deadline = Clock::now() + kGraceToEnd;
-    while (!child.ended()) {
+    return child.end_within(signal_number, kGraceToEnd, [&](Clock::time_point deadline) {
       const SupervisorSignals::Event event = signals_.next(-1, -1, deadline);
-      if (event.kind == SupervisorSignals::Event::kTimeOut) return child.kill_now();
-      if (event.kind == SupervisorSignals::Event::kEndingSignal) child.signal(event.signal_number);
-    }
-    return *child.ended();
+      return ChildProcess::Waited{event.kind == SupervisorSignals::Event::kTimeOut,
+                                  event.kind == SupervisorSignals::Event::kEndingSignal ? event.signal_number : 0};
+    });
   }
 
   // The ending that cut the pause short, if one did.

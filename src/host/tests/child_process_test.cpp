@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <thread>
+
 namespace sentrik::host {
 namespace {
 
@@ -37,6 +39,59 @@ TEST(RunCommand, EndsAsTheCommandEndsOrKilledAfterItsTime) {
   const Result<RunEnd> missing = run_command({"sentrik-no-such-command"}, CommandOutput::kNowhere, 500ms);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.why(), "could not run sentrik-no-such-command: No such file or directory");
+}
+
+// The end of a child: the signal given, then SIGKILL once the grace has
+// passed; a signal the wait brings is passed on.
+TEST(ChildEnd, TheSignalThenAKillAfterTheGrace) {
+  // Ignored from the fork on (a disposition the child inherits), so that
+  // the signal cannot come before the child has set it.
+  const auto start_ignoring = [](int ignored) {
+    const auto found = signal(ignored, SIG_IGN);
+    Result<ChildProcess> child = ChildProcess::start([] {
+      for (;;) pause();
+      return 0;
+    });
+    signal(ignored, found);
+    return child;
+  };
+  const auto waits_until = [](ChildProcess& child) {
+    return [&child](std::chrono::steady_clock::time_point deadline) {
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (child.ended()) return ChildProcess::Waited{};
+        std::this_thread::sleep_for(5ms);
+      }
+      return ChildProcess::Waited{true, 0};
+    };
+  };
+  {
+    Result<ChildProcess> child = start_ignoring(SIGUSR1);
+    ASSERT_TRUE(child) << child.why();
+    const RunEnd end = child->end_within(SIGTERM, 10s, waits_until(*child));
+    EXPECT_EQ(end.kind, RunEnd::Kind::kKilled);
+    EXPECT_EQ(end.number, SIGTERM) << "the signal given ends a child that takes it";
+  }
+  {
+    Result<ChildProcess> child = start_ignoring(SIGTERM);
+    ASSERT_TRUE(child) << child.why();
+    const RunEnd end = child->end_within(SIGTERM, 200ms, waits_until(*child));
+    EXPECT_EQ(end.kind, RunEnd::Kind::kKilled);
+    EXPECT_EQ(end.number, SIGKILL) << "a child that ignores it is killed after the grace";
+  }
+  {
+    Result<ChildProcess> child = start_ignoring(SIGTERM);
+    ASSERT_TRUE(child) << child.why();
+    bool passed = false;
+    const RunEnd end = child->end_within(SIGTERM, 10s, [&](std::chrono::steady_clock::time_point) {
+      if (child->ended()) return ChildProcess::Waited{};
+      std::this_thread::sleep_for(5ms);
+      if (passed) return ChildProcess::Waited{};
+      passed = true;
+      return ChildProcess::Waited{false, SIGHUP};
+    });
+    EXPECT_EQ(end.kind, RunEnd::Kind::kKilled);
+    EXPECT_EQ(end.number, SIGHUP) << "a signal the wait brings is passed on";
+  }
 }
 
 }  // namespace
