@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "host/checks/password_hash.h"
-#include "host/checks/system_log.h"
 #include "host/process/who_and_where.h"
 #include "host/settings/owner_label.h"
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "host/checks/lock_password.h"
-#include "host/checks/system_log.h"
 #include "host/process/refusal.h"
 #include "host/process/who_and_where.h"
 #include "host/settings/settings_file.h"

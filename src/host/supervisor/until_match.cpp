@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "host/checks/system_log.h"
 #include "host/process/who_and_where.h"
 #include "host/program/lock_command.h"
 #include "host/program/lock_request.h"

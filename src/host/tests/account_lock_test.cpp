@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "host/checks/system_log.h"
 #include "host/process/refusal.h"
 #include "host/process/who_and_where.h"
 #include "host/tests/file_text.h"

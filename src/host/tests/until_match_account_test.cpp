@@ -11,7 +11,6 @@
 #include <fstream>
 #include <optional>
 
-#include "host/checks/system_log.h"
 #include "host/process/refusal.h"
 #include "host/process/who_and_where.h"
 #include "host/tests/file_text.h"
