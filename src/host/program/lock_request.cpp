@@ -8,10 +8,6 @@
 
 namespace sentrik::host {
 
-bool account_checks(const Options& options, const SettingsValues& values) {
-  return options.account || values.check == kCheckAccount;
-}
-
 namespace {
 
 bool same_file(const std::string& a, const std::string& b) {

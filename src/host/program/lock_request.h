@@ -10,7 +10,6 @@
 #include <string>
 
 #include "host/checks/lock_password.h"
-#include "host/program/cli.h"
 #include "host/settings/config_path.h"
 #include "host/settings/settings_file.h"
 #include "host/settings/settings_text.h"

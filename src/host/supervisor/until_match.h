@@ -9,7 +9,6 @@
 // pressed.
 #pragma once
 
-#include "host/program/cli.h"
 #include "host/program/lock_request.h"
 #include "host/settings/config_path.h"
 
