@@ -5,7 +5,8 @@
 # beside this one in the pseudo-terminal, round by round, in the same run.
 # It needs vlock for the side-by-side columns (apt install vlock) and prints
 # the machine and the date first. No figure here is a test.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 build=build

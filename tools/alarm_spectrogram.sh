@@ -3,7 +3,8 @@
 # docs/alarm.png, the README's picture of how the alarm sounds: four short
 # beeps, then one unbroken 800 Hz line for 12.6 s.
 # Usage: tools/alarm_spectrogram.sh [PROGRAM]   (default build/sentrik)
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/sentrik}")
 work=$(mktemp -d)

@@ -5,7 +5,8 @@
 # Usage: freestanding_check.sh OUTPUT COMPILER FLAG... -- SOURCE...
 # The compiler, its flags and the sources are those src/dos/CMakeLists.txt
 # builds SENTRIK.COM from.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 out=${1:?output folder}
 cxx=${2:?compiler}
 shift 2

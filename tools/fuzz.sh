@@ -4,7 +4,8 @@
 # Usage: tools/fuzz.sh SECONDS [BUILD_DIR]   (BUILD_DIR: build-fuzz, made by
 # cmake --preset fuzz && cmake --build --preset fuzz). New inputs and any
 # finding stay in BUILD_DIR/fuzz-runs/TARGET; the seeds are not touched.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [BUILD_DIR]}
 build=${2:-build-fuzz}
@@ -39,7 +40,7 @@ for i in "${!targets[@]}"; do
   if ((status != 0 || findings != 0)); then
     failed=1
     echo "fuzz $target: FOUND a fault (status $status) after ${executions:-?} executions; see $runs/log:"
-    grep -vE '^(#[0-9]+|INFO:|\s*NEW_FUNC|\s+#[0-9]+ )' "$runs/log" | head -n 30
+    grep -vE '^(#[0-9]+|INFO:|\s*NEW_FUNC|\s+#[0-9]+ )' "$runs/log" | sed -n '1,30p'
   else
     echo "fuzz $target: ${executions} executions in ${seconds} s (${rate} a second), nothing found"
   fi

@@ -2,14 +2,15 @@
 # Installs the Debian packages that are missing from the lists named
 # (.ci/build-packages for building and running the program, .ci/packages for
 # the tests beside it); both when none is named.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 cd "$(dirname "$0")/.."
 lists=("$@")
 ((${#lists[@]})) || lists=(.ci/build-packages .ci/packages)
 mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^\s*#' | sed '/^\s*$/d')
 missing=()
 for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [[ $(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) == 'install ok installed' ]] || missing+=("$p")
 done
 ((${#missing[@]})) || exit 0
 as_root=()

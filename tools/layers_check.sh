@@ -8,7 +8,8 @@
 # layers; no other code includes a tests/ folder.
 #   layers_check.sh SRC_FOLDER [README]   (README: SRC_FOLDER/../README.md)
 # Prints each include that breaks the rule.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 src=$(realpath "${1:?source folder}")
 readme=$(realpath "${2:-$src/../README.md}")
 cd "$src"

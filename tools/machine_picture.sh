@@ -4,7 +4,8 @@
 # screendump, 720 x 400), which becomes docs/machine_lock.png. Needs a build
 # with the tests, and pnmtopng (Debian's netpbm).
 # Usage: tools/machine_picture.sh [BUILD]   (default build)
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 cd "$(dirname "$0")/.."
 build=${1:-build}
 picture="$build/src/host/tests/machine/locked_console.ppm"

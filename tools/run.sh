@@ -4,7 +4,8 @@
 # The program is built with what cmake --install installs beside it (its man
 # page, documentation and completion), so that the README's install follows;
 # tools/test.sh builds the tests beside them.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 cd "$(dirname "$0")/.."
 bash tools/install_packages.sh .ci/build-packages >&2
 echo "building build/sentrik (the first build takes a minute)" >&2

@@ -13,7 +13,8 @@
 # .ci/packages for the test screen_pictures that runs this).
 # Usage: tools/screen_pictures.sh [PROGRAM [FOLDER]]
 #        (default build/sentrik; the PNGs go to docs/)
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 root=$(realpath "$(dirname "$0")/..")
 program=$(realpath "${1:-$root/build/sentrik}")
 out=$(realpath -m "${2:-$root/docs}")
@@ -62,7 +63,7 @@ start_terminal() {  # NAME COMMAND...
     +sb -bw 0 -l -lf "$work/$name.log" -e "$@" &
   terminal=$!
   for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --name "^sentrik-$name\$" 2>/dev/null | head -n1) && [[ -n $window ]] && break
+    window=$(xdotool search --onlyvisible --name "^sentrik-$name\$" 2>/dev/null | sed -n 1p) && [[ -n $window ]] && break
     sleep 0.05
   done
   [[ -n $window ]] || fail "the xterm for $name did not show"

@@ -4,7 +4,8 @@
 # writes to FOLDER is whole and the size of the one in docs/, an 80 x 25
 # xterm in the same font.
 # Usage: screen_pictures_test.sh PROGRAM FOLDER
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 root=$(realpath "$(dirname "$0")/..")
 program=$1
 out=$2

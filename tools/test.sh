@@ -5,7 +5,8 @@
 # by hand), each fuzz target for FUZZ_SECONDS (30) on its corpus, and last
 # the default build's tests, so that ctest's summary of the build that is
 # shipped ends the output.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 cd "$(dirname "$0")/.."
 bash tools/install_packages.sh
 jobs=$(nproc)

@@ -2,7 +2,8 @@
 # The bash completion of sentrik, loaded beside bash-completion and asked as
 # bash asks it (COMP_WORDS, COMP_CWORD), for the options of the program's
 # own --help and the values they take. Usage: completion_test.sh PROGRAM COMPLETION
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 program=$(realpath "$1")
 completion=$(realpath "$2")
 bash_completion=/usr/share/bash-completion/bash_completion

@@ -6,7 +6,8 @@
 # program, its man page, documentation and bash completion, the PAM service,
 # and the unit that locks before sleep, which systemd-analyze verifies with the
 # installed tree as root. Usage: readme_install_test.sh SOURCE_DIR VERSION
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 source=$(realpath "$1")
 version=$2
 fail() { echo "FAIL: $*"; exit 1; }

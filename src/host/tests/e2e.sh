@@ -4,7 +4,8 @@
 # the program writes (pipe-pane). This file is the harness; the cases are
 # the functions case_NAME in the files under e2e/, one file for each group.
 # Usage: e2e.sh SENTRIK CASE_FILE CASE
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 
 SENTRIK=$(realpath "$1")
 CASE_FILE=$2

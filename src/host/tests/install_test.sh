@@ -15,7 +15,8 @@
 #          unit verifies and is left disabled, and the package is removed
 #          again whatever happens. Skipped (status 77) when not root or when a
 #          sentrik package is on the machine already.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 build=$(realpath "$1")
 version=$2
 part=$3
@@ -68,7 +69,7 @@ make_package() {
 if [ "$part" = files ]; then
   cmake --install "$build" --prefix "$work/usr" >/dev/null
   test -x "$work/usr/bin/sentrik" || fail "no bin/sentrik"
-  gzip -dc "$work/usr/share/man/man1/sentrik.1.gz" | grep -q '^\.TH SENTRIK 1' || fail "no man page"
+  grep -q '^\.TH SENTRIK 1' <<<"$(gzip -dc "$work/usr/share/man/man1/sentrik.1.gz")" || fail "no man page"
   [ "$("$work/usr/bin/sentrik" --version)" = "sentrik $version" ] || fail "--version is not $version"
   # The DOS program travels inside the installed program: a copy needs no build tree.
   printf 'pw\n' | "$work/usr/bin/sentrik" --config "$work/none.conf" --set-owner T --write-dos "$work/LOCK.COM" \
@@ -114,7 +115,7 @@ if [ "$part" = files ]; then
   needed=$(objdump -p "$work/root/usr/bin/sentrik" | awk '$1 == "NEEDED" { print $2 }')
   [ -n "$needed" ] || fail "objdump lists no library the program needs"
   owner_of() {  # SONAME: the installed package that holds it
-    owner=$(dpkg -S "*/$multiarch/$1" | grep -v '^diversion' | head -n 1 | cut -d: -f1)
+    owner=$(dpkg -S "*/$multiarch/$1" | grep -v '^diversion' | sed -n '1s/:.*//p')
     [ -n "$owner" ] || fail "no installed package holds $1"
   }
   for soname in $needed; do

@@ -2,7 +2,8 @@
 # sentrik --write-dos as a user runs it, with the password from a pipe:
 # what it writes, what it refuses, and what it leaves alone.
 # Usage: write_dos.sh SENTRIK
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 SENTRIK=$1
 WORK=$(mktemp -d -t sentrik-write-dos.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT

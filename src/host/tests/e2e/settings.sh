@@ -151,7 +151,7 @@ refused_in_terminal() {  # NAME MODE TEXT SIZE CONFIG MESSAGE [ARGS...]
   if [[ $config == memory=* ]]; then
     # AddressSanitizer reserves terabytes of address space at start, which
     # no limit of the kind leaves room for.
-    if ldd "$SENTRIK" | grep -q libasan; then
+    if grep -q libasan <<<"$(ldd "$SENTRIK")"; then
       echo "skipped: a limit of the address space stops a sanitized program before it starts"
       return 0
     fi
@@ -162,7 +162,7 @@ refused_in_terminal() {  # NAME MODE TEXT SIZE CONFIG MESSAGE [ARGS...]
   expect_status 2 "the refusal"
   wait_for_shell
   grep -qF -- "$message" "$RUN/raw" && grep -q "^sentrik: " "$RUN/raw" || fail "no message '$message'"
-  ! grep -q $'\x1b' "$RUN/raw" || fail "the terminal was written to: $(od -c "$RUN/raw" | head -5)"
+  ! grep -q $'\x1b' "$RUN/raw" || fail "the terminal was written to: $(od -c "$RUN/raw" | sed -n 1,5p)"
   cmp -s "$RUN/stty.before" "$RUN/stty.after" || fail "the line settings changed"
   expect_given_files "$before"
 }

@@ -9,7 +9,8 @@
 #   make_image.sh SENTRIK SWITCH_HOLDER STAND_IN BUS_CONF OUT_DIR PASSWORD OWNER
 # Ends with 77 (skipped) and writes OUT_DIR/skipped when the packages it
 # needs cannot be installed here; fails when they can but are not.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 program=${1:?sentrik} holder=${2:?switch holder} stand_in=${3:?stand-in for logind} bus_conf=${4:?bus config}
 out=${5:?output folder} password=${6:?password} owner=${7:?owner}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +39,7 @@ fi
 kernel=$(printf '%s\n' /boot/vmlinuz-* | sort -V | tail -n 1)
 version=${kernel#/boot/vmlinuz-}
 [[ -r $kernel ]] || { echo "cannot read the kernel $kernel (it is root's)" >&2; exit 1; }
-module=$(find "/lib/modules/$version" -name 'pcspkr.ko*' | head -n 1)
+module=$(find "/lib/modules/$version" -name 'pcspkr.ko*' -print -quit)
 [[ -n $module ]] || { echo "the kernel $version has no pcspkr module" >&2; exit 1; }
 
 root="$out/root"
@@ -62,9 +63,14 @@ copy_library() {  # a library, at its own path
 copy_with_libraries "$program"
 # And those the program loads only when it needs them, as an installed
 # package has them beside it: the sonames it names that ldd did not list.
+# ldd's and ldconfig's lists are read whole before they are searched: a
+# search that stops at its first match would leave them writing to a closed
+# pipe, which pipefail counts as a failure on a slow machine.
+linked=$(ldd "$program")
+cache=$(ldconfig -p)
 strings -n 6 "$program" | grep -xE 'lib[a-z0-9_+-]+\.so\.[0-9]+' | sort -u | while read -r soname; do
-  ldd "$program" | grep -q "^[[:space:]]*$soname " && continue
-  path=$(ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ { print $NF; exit }')
+  grep -q "^[[:space:]]*$soname " <<<"$linked" && continue
+  path=$(awk -v name="$soname" '$1 == name && /x86-64/ { print $NF; exit }' <<<"$cache")
   [[ -n $path ]] || { echo "the program loads $soname, which this machine does not have" >&2; exit 1; }
   copy_library "$path"
 done
