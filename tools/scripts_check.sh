@@ -16,6 +16,8 @@ cd "${1:?repository folder}"
 faults=0
 say() { echo "$*"; faults=$((faults + 1)); }
 
+# A pipe (not ||) followed by a reader that may stop before its input ends.
+early_reader='([^|]|^)\|[[:space:]]*(grep[[:space:]]+(-[a-zA-Z]*[qm]|--quiet|--max-count)|head\b|awk[^|]*\bexit\b)'  # pipe-ok: the pattern
 mapfile -t scripts < <(git ls-files '*.sh' .ci/run)
 ((${#scripts[@]})) || { echo "no scripts found"; exit 1; }
 for script in "${scripts[@]}"; do
@@ -28,11 +30,9 @@ for script in "${scripts[@]}"; do
   elif ! grep -q 'shellcheck shell=bash' <<<"$first" && [[ $first != '#!/bin/sh' ]]; then
     say "$script: neither a bash script nor a part sourced by one: '$first'"
   fi
-  # A pipe (not ||) followed by a reader that may stop before its input ends.
   while IFS= read -r hit; do
     say "$script:$hit: a reader that stops early behind a pipe; read the writer's output whole first"
-  done < <(grep -nE '([^|]|^)\|[[:space:]]*(grep[[:space:]]+(-[a-zA-Z]*[qm]|--quiet|--max-count)|head\b|awk[^|]*\bexit\b)' "$script" |
-           grep -v 'pipe-ok:' | sed 's/^\([0-9]*\):.*/\1/' || true)
+  done < <(grep -nE "$early_reader" "$script" | grep -v 'pipe-ok:' | sed 's/^\([0-9]*\):.*/\1/' || true)
 done
 ((faults == 0)) || { echo "$faults faults in the scripts"; exit 1; }
 echo "${#scripts[@]} scripts checked"
