@@ -59,6 +59,11 @@ Result<std::optional<std::string>> read_settings(const ConfigPath& config, int f
   return std::optional<std::string>(std::move(*text));
 }
 
+// The way refused, and what to do instead.
+Failure way_refused(const Result<OwnedWay>& way) {
+  return failure(way.why() + "; run sentrik as the user whose file it is, or name a file of your own with --config");
+}
+
 Failure malformed(const ConfigPath& config, const std::string& why) {
   return failure("the settings file " + config.path + " is malformed on " + why +
                  "; correct or remove that line");
@@ -78,7 +83,7 @@ Result<LoadedSettings> load_settings(const ConfigPath& config, SettingsReaders r
 Result<void> store_settings(const ConfigPath& config, const SettingChanges& changes) {
   // Resolved once: the file read is the file written, in the folder held.
   const Result<OwnedWay> way = owned_way(config.path);
-  if (!way) return way.error();
+  if (!way) return way_refused(way);
   // The new file, written by this user with mode 0600, also mends one whose
   // owner or mode was unsafe; but one that cannot be parsed is left alone, as
   // its lines would be lost.
@@ -94,7 +99,7 @@ Result<void> store_settings(const ConfigPath& config, const SettingChanges& chan
 
 Result<void> settings_can_be_stored(const ConfigPath& config) {
   const Result<OwnedWay> way = owned_way(config.path, WayMissing::kEndsIt);
-  if (!way) return way.error();
+  if (!way) return way_refused(way);
   const Result<std::optional<std::string>> text = read_settings(config, way->folder.get(), way->name, std::nullopt);
   if (!text) return text.error();
   if (const Result<SettingsValues> values = parse_settings(text->value_or("")); !values) {

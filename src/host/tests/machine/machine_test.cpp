@@ -327,7 +327,8 @@ TEST_F(MachineLock, RefusalsChangeNothing) {
       {"--release, a SysRq the kernel would not take",
        "echo 'sysrq -5' > /run/sentrik-machine.state; sentrik --machine --release; s=$?; "
        "rm /run/sentrik-machine.state; exit $s",
-       "line 1 has sysrq -5, which the kernel does not take (0 to 511)"},
+       "the guard's state file /run/sentrik-machine.state is damaged: line 1 has sysrq -5, which the kernel does "
+       "not take (0 to 511)"},
       {"--release, an empty state file beside a guard's name",
        "echo 4711 > /run/sentrik-machine.lock; : > /run/sentrik-machine.state; sentrik --machine --release; s=$?; "
        "rm /run/sentrik-machine.state; exit $s",
