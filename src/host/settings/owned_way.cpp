@@ -26,19 +26,25 @@ std::string user_named(uid_t uid) {
                                                      : "the user of " + id;
 }
 
-// Why the folder or link `shown`, as opened, may not be on the way; or nothing.
-Result<void> check_part(const struct stat& st, const std::string& shown) {
-  const std::string what = (S_ISLNK(st.st_mode) ? "the symbolic link " : "the folder ") + shown;
+}  // namespace
+
+Result<void> check_way_part(const struct stat& st, const std::string& shown) {
+  const bool link = S_ISLNK(st.st_mode), folder = S_ISDIR(st.st_mode);
+  const std::string what = (link ? "the symbolic link " : folder ? "the folder " : "the file ") + shown;
   if (st.st_uid != 0 && st.st_uid != geteuid()) {
     return failure(what + " belongs to " + user_named(st.st_uid) + ", who is neither root nor you" +
-                   (S_ISLNK(st.st_mode) ? " and could point it anywhere" : " and could put anything in its place"));
+                   (link     ? " and could point it anywhere"
+                    : folder ? " and could put anything in its place"
+                             : " and could have put anything in it"));
   }
   // A sticky folder (/tmp) lets no one else move what is not theirs.
-  if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+  if (folder && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
     return failure(what + " can be changed by other users, who could put anything in its place");
   }
   return {};
 }
+
+namespace {
 
 std::deque<std::string> parts_of(const std::string& path) {
   std::deque<std::string> parts;
@@ -65,7 +71,7 @@ Result<UniqueFd> start_of(const std::string& path, std::string& shown) {
   UniqueFd folder(open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st;
   if (!folder || fstat(folder.get(), &st) != 0) return system_failure("cannot open the folder " + shown);
-  if (Result<void> fine = check_part(st, shown); !fine) return fine.error();
+  if (Result<void> fine = check_way_part(st, shown); !fine) return fine.error();
   return folder;
 }
 
@@ -101,7 +107,7 @@ Result<OwnedWay> owned_way(const std::string& path, WayMissing missing) {
       return refuse(std::string("cannot open ") + here + ": " + std::strerror(errno));
     }
     if (S_ISLNK(st.st_mode)) {
-      if (Result<void> fine = check_part(st, here); !fine) return refuse(fine.why());
+      if (Result<void> fine = check_way_part(st, here); !fine) return refuse(fine.why());
       if (++links > kMaxLinks) return refuse("more than " + std::to_string(kMaxLinks) + " symbolic links on the way");
       // The link that was checked, read through its own descriptor.
       std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
@@ -125,7 +131,7 @@ Result<OwnedWay> owned_way(const std::string& path, WayMissing missing) {
       return OwnedWay{std::move(folder), part, here};
     }
     if (!S_ISDIR(st.st_mode)) return refuse(here + " is not a folder");
-    if (Result<void> fine = check_part(st, here); !fine) return refuse(fine.why());
+    if (Result<void> fine = check_way_part(st, here); !fine) return refuse(fine.why());
     // O_PATH for the walk; a folder to work in is opened again through it.
     UniqueFd next(openat(opened.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!next) return refuse(std::string("cannot open the folder ") + here + ": " + std::strerror(errno));

@@ -7,6 +7,8 @@
 // write among them).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "posix/result.h"
@@ -27,5 +29,9 @@ enum class WayMissing { kMade, kEndsIt };
 // The way to `path`, links followed to the file they end at; or which part
 // of it is refused, and why.
 Result<OwnedWay> owned_way(const std::string& path, WayMissing missing = WayMissing::kMade);
+
+// Why the folder, link or file `shown`, as opened (`st`), may not be on the
+// way: another user's, or a folder others can change; or nothing.
+Result<void> check_way_part(const struct stat& st, const std::string& shown);
 
 }  // namespace sentrik::host

@@ -42,7 +42,8 @@ Result<void> check_opened(const struct stat& st, const ConfigPath& config, Setti
 // it, when it is anything but a regular file of a settings file's size.
 // `readers`: the file's owner and mode are checked too.
 Result<std::optional<std::string>> read_settings(const ConfigPath& config, int folder, const std::string& name,
-                                                 std::optional<SettingsReaders> readers) {
+                                                 std::optional<SettingsReaders> readers,
+                                                 const std::string& shown = "") {
   const std::string what = "the settings file " + config.path;
   const int flags = folder == AT_FDCWD ? O_RDONLY : O_RDONLY | O_NOFOLLOW;
   const Result<std::optional<CheckedFile>> file = open_checked(folder, name, flags, kMaxFileSize, what);
@@ -53,6 +54,9 @@ Result<std::optional<std::string>> read_settings(const ConfigPath& config, int f
   if (!*file) return std::optional<std::string>();
   if (readers) {
     if (const Result<void> readable = check_opened((*file)->st, config, *readers); !readable) return readable.error();
+  } else if (const Result<void> ours = check_way_part((*file)->st, shown); !ours) {
+    // Its lines would go into the file written: not another user's.
+    return failure("cannot write the settings file " + config.path + ": " + ours.why());
   }
   Result<std::string> text = read_checked(**file, kMaxFileSize, what);
   if (!text) return text.error();
@@ -87,7 +91,7 @@ Result<void> store_settings(const ConfigPath& config, const SettingChanges& chan
   // The new file, written by this user with mode 0600, also mends one whose
   // owner or mode was unsafe; but one that cannot be parsed is left alone, as
   // its lines would be lost.
-  const Result<std::optional<std::string>> text = read_settings(config, way->folder.get(), way->name, std::nullopt);
+  const Result<std::optional<std::string>> text = read_settings(config, way->folder.get(), way->name, std::nullopt, way->shown);
   if (!text) return text.error();
   const std::string old = text->value_or("");
   const Result<SettingsValues> values = parse_settings(old);
@@ -100,7 +104,7 @@ Result<void> store_settings(const ConfigPath& config, const SettingChanges& chan
 Result<void> settings_can_be_stored(const ConfigPath& config) {
   const Result<OwnedWay> way = owned_way(config.path, WayMissing::kEndsIt);
   if (!way) return way_refused(way);
-  const Result<std::optional<std::string>> text = read_settings(config, way->folder.get(), way->name, std::nullopt);
+  const Result<std::optional<std::string>> text = read_settings(config, way->folder.get(), way->name, std::nullopt, way->shown);
   if (!text) return text.error();
   if (const Result<SettingsValues> values = parse_settings(text->value_or("")); !values) {
     return malformed(config, values.why());

@@ -174,6 +174,8 @@ TEST_F(SettingsFileTest, RootWritesOnlyAlongAWayNoOtherUserControls) {
   ASSERT_EQ(lchown((folder + "/sticky/link.conf").c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(symlink("sticky/link.conf", (folder + "/via.conf").c_str()), 0);  // root's link to theirs
   ASSERT_EQ(symlink("theirs", (folder + "/to-theirs").c_str()), 0);
+  std::ofstream(folder + "/sticky/planted.conf") << "check = account\n";  // their lines, for root's file
+  ASSERT_EQ(chown((folder + "/sticky/planted.conf").c_str(), kNobody, kNobody), 0);
   const struct {
     std::string path;
     std::string why;
@@ -184,6 +186,8 @@ TEST_F(SettingsFileTest, RootWritesOnlyAlongAWayNoOtherUserControls) {
       {folder + "/theirs/sentrik.conf", "the folder " + folder + "/theirs belongs to user nobody (uid 65534), who is "
                                         "neither root nor you and could put anything in its place"},
       {folder + "/to-theirs/new/sentrik.conf", "the folder " + folder + "/theirs belongs to user nobody"},
+      {folder + "/sticky/planted.conf", "the file " + folder + "/sticky/planted.conf belongs to user nobody (uid "
+                                        "65534), who is neither root nor you and could have put anything in it"},
       {folder + "/open/sentrik.conf",
        "the folder " + folder + "/open can be changed by other users, who could put anything in its place"},
   };
