@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace sentrik::terminal {
 
@@ -21,6 +22,9 @@ class SpeakerOutput {
   virtual void finish() = 0;
   // A signal ends the run: stop at once.
   virtual void abandon() = 0;
+  // After finish or abandon: why what was sent was not kept, for an output
+  // that keeps it (a recording); empty when it was, or for one that does not.
+  virtual std::string lost() const { return {}; }
 };
 
 }  // namespace sentrik::terminal

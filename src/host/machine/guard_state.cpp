@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <charconv>
 
 #include "host/settings/atomic_file.h"
-#include "posix/retry.h"
-#include "posix/unique_fd.h"
+#include "posix/checked_file.h"
 
 namespace sentrik::host {
 
@@ -18,17 +18,27 @@ constexpr mode_t kStateMode = 0600;
 // A handful of short lines; anything longer is no guard's.
 constexpr size_t kMaxStateText = 4096;
 
+// What the kernel takes back for each: a virtual console 1 to 63, SysRq's
+// 0 (off), 1 (all) or a mask of its functions below 512, a log level 0 to
+// 15. A value outside is no guard's: written back, -5 turns SysRq nearly
+// all on.
+constexpr int kFirstConsole = 1;
+constexpr int kLastConsole = 63;
+constexpr int kLastSysRq = 511;
+constexpr int kLastLogLevel = 15;
+
 struct KindName {
   Taken::Kind kind;
   std::string_view name;
   bool has_value;
+  int lowest, highest;
 };
 constexpr KindName kKinds[] = {
-    {Taken::kLockConsole, "lock-console", true},
-    {Taken::kConsoleInFront, "console-in-front", true},
-    {Taken::kSwitching, "switching-forbidden", false},
-    {Taken::kSysRq, "sysrq", true},
-    {Taken::kLogLevel, "console-log-level", true},
+    {Taken::kLockConsole, "lock-console", true, kFirstConsole, kLastConsole},
+    {Taken::kConsoleInFront, "console-in-front", true, kFirstConsole, kLastConsole},
+    {Taken::kSwitching, "switching-forbidden", false, 0, 0},
+    {Taken::kSysRq, "sysrq", true, 0, kLastSysRq},
+    {Taken::kLogLevel, "console-log-level", true, 0, kLastLogLevel},
 };
 
 const KindName& named(Taken::Kind kind) {
@@ -38,8 +48,8 @@ const KindName& named(Taken::Kind kind) {
   return kKinds[0];  // every kind is in the table
 }
 
-Failure damaged(size_t line, const std::string& why) {
-  return failure(std::string("the guard's state file ") + kGuardStateFile + " is damaged: line " +
+Failure damaged(const char* path, size_t line, const std::string& why) {
+  return failure(std::string("the guard's state file ") + path + " is damaged: line " +
                  std::to_string(line) + " " + why);
 }
 
@@ -56,13 +66,13 @@ std::string state_text(const std::vector<Taken>& taken) {
   return text;
 }
 
-Result<std::vector<Taken>> parse_state(std::string_view text) {
+Result<std::vector<Taken>> parse_state(std::string_view text, const char* path) {
   std::vector<Taken> taken;
   size_t number = 0;
   while (!text.empty()) {
     ++number;
     const size_t end = text.find('\n');
-    if (end == std::string_view::npos) return damaged(number, "is cut short");
+    if (end == std::string_view::npos) return damaged(path, number, "is cut short");
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
     const size_t blank = line.find(' ');
@@ -71,18 +81,24 @@ Result<std::vector<Taken>> parse_state(std::string_view text) {
     for (const KindName& entry : kKinds) {
       if (entry.name == name) kind = &entry;
     }
-    if (kind == nullptr) return damaged(number, "names nothing a guard takes");
+    if (kind == nullptr) return damaged(path, number, "names nothing a guard takes");
     Taken thing{kind->kind};
     if (kind->has_value) {
-      if (blank == std::string_view::npos) return damaged(number, "has no value");
+      if (blank == std::string_view::npos) return damaged(path, number, "has no value");
       const std::string_view digits = line.substr(blank + 1);
       const char* last = digits.data() + digits.size();
       const auto [stop, error] = std::from_chars(digits.data(), last, thing.value);
       if (digits.empty() || error != std::errc() || stop != last) {
-        return damaged(number, "has a value that is not a number");
+        return damaged(path, number, "has a value that is not a number");
+      }
+      if (thing.value < kind->lowest || thing.value > kind->highest) {
+        return damaged(path, number,
+                       "has " + std::string(name) + " " + std::to_string(thing.value) +
+                           ", which the kernel does not take (" + std::to_string(kind->lowest) + " to " +
+                           std::to_string(kind->highest) + ")");
       }
     } else if (blank != std::string_view::npos) {
-      return damaged(number, "has a value it cannot have");
+      return damaged(path, number, "has a value it cannot have");
     }
     taken.push_back(thing);
   }
@@ -93,22 +109,15 @@ Result<void> save_state(const std::vector<Taken>& taken) {
   return write_file_atomically(kGuardStateFile, state_text(taken), kStateMode);
 }
 
-Result<std::optional<std::vector<Taken>>> load_state() {
-  const UniqueFd fd(open(kGuardStateFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
-  if (!fd) {
-    if (errno == ENOENT) return std::optional<std::vector<Taken>>();
-    return system_failure(std::string("cannot read the guard's state file ") + kGuardStateFile);
-  }
-  const std::string path = kGuardStateFile;
-  char text[kMaxStateText];
-  size_t have = 0;
-  for (;;) {
-    const ssize_t got = retry_on_signal([&] { return read(fd.get(), text + have, sizeof text - have); });
-    if (got < 0) return system_failure("cannot read the guard's state file " + path);
-    if (got == 0 || (have += static_cast<size_t>(got)) == sizeof text) break;
-  }
-  if (have == sizeof text) return failure("the guard's state file " + path + " is too long to be one");
-  Result<std::vector<Taken>> taken = parse_state(std::string_view(text, have));
+Result<std::optional<std::vector<Taken>>> load_state(const char* path) {
+  const std::string what = std::string("the guard's state file ") + path;
+  // Opened without blocking and checked: a FIFO left there waits for no writer.
+  const Result<std::optional<CheckedFile>> file = open_checked(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW, kMaxStateText, what);
+  if (!file) return file.error();
+  if (!*file) return std::optional<std::vector<Taken>>();
+  const Result<std::string> text = read_checked(**file, kMaxStateText, what);
+  if (!text) return text.error();
+  Result<std::vector<Taken>> taken = parse_state(*text, path);
   if (!taken) return taken.error();
   return std::optional<std::vector<Taken>>(std::move(*taken));
 }

@@ -26,12 +26,14 @@ inline bool operator==(const Taken& a, const Taken& b) { return a.kind == b.kind
 
 // One line each, in the order taken; and back, or why the text is not that.
 std::string state_text(const std::vector<Taken>& taken);
-Result<std::vector<Taken>> parse_state(std::string_view text);
+// Each value is one the kernel takes. `path` names the file in a refusal.
+Result<std::vector<Taken>> parse_state(std::string_view text, const char* path = kGuardStateFile);
 
 // The file written whole, or not at all.
 Result<void> save_state(const std::vector<Taken>& taken);
-// What the file holds; nullopt when there is no file.
-Result<std::optional<std::vector<Taken>>> load_state();
+// What the file holds; nullopt when there is no file. Anything but a
+// regular file of a few lines is refused at once.
+Result<std::optional<std::vector<Taken>>> load_state(const char* path = kGuardStateFile);
 Result<void> remove_state();
 
 }  // namespace sentrik::host

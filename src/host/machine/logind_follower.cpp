@@ -3,13 +3,16 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "host/machine/machine_password.h"
 #include "host/process/child_process.h"
 #include "host/process/refusal.h"
+#include "posix/printable.h"
 #include "terminal/sound/speaker_choice.h"
 
 namespace sentrik::host {
@@ -43,6 +46,8 @@ void say_on_stderr(const std::string& line) {
 // to each session): those that come while the lock starts, and until none
 // has come for this long, are answered by it.
 constexpr std::chrono::milliseconds kOneRequest{200};
+// A bus error's words are longer than a name.
+constexpr size_t kMostReason = 200;
 
 // Whether logind's Lock for `session` asks for the console's lock. A session
 // whose seat logind cannot tell (gone already, say) locks it: the Lock is
@@ -51,19 +56,68 @@ constexpr std::chrono::milliseconds kOneRequest{200};
 bool asks_for_the_console(LogindSignals& signals, const std::string& session, bool answered,
                           const std::function<void(const std::string&)>& say) {
   const std::string what = answered ? "the lock just started answers it" : "locking the machine";
+  // What the bus gives is data: escaped and bound before it is written.
+  const std::string shown = printable(session);
   const Result<std::string> seat = signals.seat_of(session);
   if (!seat) {
-    say("logind asks to lock session " + session + ", whose seat it does not tell (" + seat.why() + "): " + what);
+    say("logind asks to lock session " + shown + ", whose seat it does not tell (" + printable(seat.why(), kMostReason) +
+        "): " + what);
     return true;
   }
   if (*seat != kConsoleSeat) {
-    say("ignored logind's Lock for session " + session + ", which is on " +
-        (seat->empty() ? std::string("no seat") : "seat " + *seat) + ", not " + kConsoleSeat);
+    say("ignored logind's Lock for session " + shown + ", which is on " +
+        (seat->empty() ? std::string("no seat") : "seat " + printable(*seat)) + ", not " + kConsoleSeat);
     return false;
   }
-  say("logind asks to lock session " + session + " on " + kConsoleSeat + ": " + what);
+  say("logind asks to lock session " + shown + " on " + kConsoleSeat + ": " + what);
   return true;
 }
+
+// Locks that are not logind's come from any peer on the bus, as many as it
+// sends: the first of a burst is said, the others are counted and said in
+// one line once the burst has lasted kIgnoredBurst, and so on while it lasts.
+class IgnoredLocks {
+ public:
+  explicit IgnoredLocks(const std::function<void(const std::string&)>& say) : say_(say) {}
+
+  void heard(const LogindEvent& event) {
+    const std::string from = "session " + printable(event.session) + " from " + printable(event.sender);
+    if (!since_) {
+      say_("ignored a Lock for " + from + ", which is not logind");
+      since_ = Clock::now();
+      return;
+    }
+    ++more_;
+    last_ = from;
+  }
+  // How long the follower may wait for the bus before the count is due.
+  std::optional<std::chrono::milliseconds> due_in() const {
+    if (!since_) return std::nullopt;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*since_ + kIgnoredBurst - Clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+  }
+  // The count said once due; a burst with nothing more to count is over.
+  void say_when_due() {
+    if (!since_ || Clock::now() < *since_ + kIgnoredBurst) return;
+    if (more_ == 0) {
+      since_.reset();
+      return;
+    }
+    say_("ignored " + std::to_string(more_) + " more Lock" + (more_ == 1 ? "" : "s") +
+         " not from logind within " + std::to_string(kIgnoredBurst.count()) + " s, the last for " + last_);
+    more_ = 0;
+    since_ = Clock::now();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kIgnoredBurst{5};
+
+  const std::function<void(const std::string&)>& say_;
+  std::optional<Clock::time_point> since_;  // while a burst lasts
+  size_t more_ = 0;
+  std::string last_;
+};
 
 // The machine locked as --machine --detach locks it, which waits until it
 // is; when it does not lock, its guard has said why (the machine locked
@@ -92,8 +146,9 @@ void lock_detached(const Options& options) {
 
 std::string follow(LogindSignals& signals, const std::function<void()>& lock,
                    const std::function<void(const std::string&)>& say) {
+  IgnoredLocks ignored(say);
   for (;;) {
-    Result<std::vector<LogindEvent>> events = signals.next();
+    Result<std::vector<LogindEvent>> events = signals.next(ignored.due_in());
     if (!events) return events.why();
     bool locked = false;
     // By index: the Locks of the same request join the list as it is read.
@@ -110,16 +165,17 @@ std::string follow(LogindSignals& signals, const std::function<void()>& lock,
           }
           break;
         case LogindEvent::Kind::kNotFromLogind:
-          say("ignored a Lock for session " + event.session + " from " + event.sender + ", which is not logind");
+          ignored.heard(event);
           break;
         case LogindEvent::Kind::kLogindGone:
           say("logind left the system bus; its Locks are followed again once it is back");
           break;
         case LogindEvent::Kind::kLogindBack:
-          say("logind is on the system bus, as " + event.sender);
+          say("logind is on the system bus, as " + printable(event.sender));
           break;
       }
     }
+    ignored.say_when_due();
   }
 }
 
@@ -143,7 +199,7 @@ int follow_logind(const Options& options) {
   }
   Result<LogindSignals> signals = LogindSignals::connect();
   if (!signals) return refuse("--follow-logind: " + signals.why());
-  say_on_stderr("following logind (" + signals->logind() + "): a Lock for a session on " + kConsoleSeat +
+  say_on_stderr("following logind (" + printable(signals->logind()) + "): a Lock for a session on " + kConsoleSeat +
                 " locks the machine");
   const std::string lost = follow(*signals, [&] { lock_detached(options); }, say_on_stderr);
   say_on_stderr(lost + "; ending, for its service to start it again");

@@ -148,7 +148,9 @@ Result<LogindSignals> LogindSignals::connect() {
 
 const std::string& LogindSignals::logind() const { return bus_->owner; }
 
-Result<std::vector<LogindEvent>> LogindSignals::next() {
+Result<std::vector<LogindEvent>> LogindSignals::next(std::optional<std::chrono::milliseconds> at_most) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + at_most.value_or(std::chrono::milliseconds(0));
   for (;;) {
     const int processed = bus_->sd->sd_bus_process(bus_->bus, nullptr);
     if (processed < 0) return failure("lost the system bus: " + why_not(processed));
@@ -156,7 +158,13 @@ Result<std::vector<LogindEvent>> LogindSignals::next() {
       return std::exchange(bus_->heard, {});
     }
     if (processed > 0) continue;
-    const int waited = bus_->sd->sd_bus_wait(bus_->bus, UINT64_MAX);
+    uint64_t wait_us = UINT64_MAX;
+    if (at_most) {
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count();
+      if (left <= 0) return std::vector<LogindEvent>();
+      wait_us = static_cast<uint64_t>(left);
+    }
+    const int waited = bus_->sd->sd_bus_wait(bus_->bus, wait_us);
     if (waited < 0 && waited != -EINTR) return failure("lost the system bus: " + why_not(waited));
   }
 }

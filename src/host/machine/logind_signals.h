@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,11 @@ class LogindSignals {
   // The unique name that owns logind's name now ("" while none does).
   const std::string& logind() const;
   // Waits for what comes next, and gives everything that has come, in the
-  // order it came (never nothing); or why the bus is lost. A Lock counts as
+  // order it came (never nothing, unless `at_most` passes first); or why the
+  // bus is lost. A Lock counts as
   // logind's only when its sender owned logind's name as it came, as the
   // bus tells in order; anyone on the bus may send a signal.
-  Result<std::vector<LogindEvent>> next();
+  Result<std::vector<LogindEvent>> next(std::optional<std::chrono::milliseconds> at_most = std::nullopt);
   // Everything that comes until nothing more has come for `quiet`: maybe
   // nothing. Or why the bus is lost.
   Result<std::vector<LogindEvent>> until_quiet(std::chrono::milliseconds quiet);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "posix/checked_file.h"
 #include "posix/retry.h"
 
 namespace sentrik::host {
@@ -15,13 +16,19 @@ namespace {
 
 constexpr mode_t kLockFileMode = 0600;
 constexpr size_t kMaxPidText = 32;
+// A process id and its newline; more is not a lock file of ours.
+constexpr size_t kMaxLockFile = 4096;
 
 }  // namespace
 
 Result<MachineLockFile> MachineLockFile::open() {
-  const int fd = ::open(kMachineLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kLockFileMode);
-  if (fd < 0) return system_failure(std::string("cannot open the machine's lock file ") + kMachineLockFile);
-  return MachineLockFile(fd);
+  Result<std::optional<CheckedFile>> file =
+      open_checked(AT_FDCWD, kMachineLockFile, O_RDWR | O_CREAT | O_NOFOLLOW, kMaxLockFile,
+                   std::string("the machine's lock file ") + kMachineLockFile, kLockFileMode);
+  if (!file) return file.error();
+  // O_CREAT: there is a file, unless it went again at once.
+  if (!*file) return failure(std::string("the machine's lock file ") + kMachineLockFile + " went as it was made");
+  return MachineLockFile((*file)->fd.release());
 }
 
 Result<bool> MachineLockFile::take() {
@@ -37,15 +44,20 @@ void MachineLockFile::name_holder(pid_t pid) {
   if (ftruncate(fd_.get(), 0) == 0) (void)!pwrite(fd_.get(), text.data(), text.size(), 0);
 }
 
-std::string MachineLockFile::holder_named() const {
-  const std::string named = "sentrik --machine";
+std::optional<pid_t> MachineLockFile::holder() const {
   char text[kMaxPidText];
   const ssize_t got = pread(fd_.get(), text, sizeof text, 0);
   pid_t pid = 0;
-  if (got <= 0) return named;
+  if (got <= 0) return std::nullopt;
   const auto [stop, error] = std::from_chars(text, text + got, pid);
-  if (error != std::errc() || pid <= 0 || stop == text + got || *stop != '\n') return named;
-  return named + " (pid " + std::to_string(pid) + ")";
+  if (error != std::errc() || pid <= 0 || stop == text + got || *stop != '\n') return std::nullopt;
+  return pid;
+}
+
+std::string MachineLockFile::holder_named() const {
+  const std::string named = "sentrik --machine";
+  const std::optional<pid_t> pid = holder();
+  return pid ? named + " (pid " + std::to_string(*pid) + ")" : named;
 }
 
 void MachineLockFile::leave() { fd_.reset(); }

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include "posix/result.h"
@@ -19,7 +20,8 @@ constexpr const char* kMachineLockFile = "/run/sentrik-machine.lock";
 
 class MachineLockFile {
  public:
-  // Opened, and made if missing; or why not.
+  // Opened, and made if missing; or why not (anything but a regular file
+  // is refused at once).
   static Result<MachineLockFile> open();
   MachineLockFile(MachineLockFile&&) noexcept = default;
   MachineLockFile& operator=(MachineLockFile&&) = delete;
@@ -29,6 +31,8 @@ class MachineLockFile {
   Result<bool> take();
   // Its holder from now on is process `pid`.
   void name_holder(pid_t pid);
+  // The process id its last holder wrote, if it holds one.
+  std::optional<pid_t> holder() const;
   // Its last holder, for messages: "sentrik --machine (pid 4711)".
   std::string holder_named() const;
   // Closed here, without letting go of the lock for the others that share it:

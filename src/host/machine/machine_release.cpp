@@ -32,6 +32,16 @@ int release_machine() {
   if (!state) {
     return refuse(state.why() + "; give back by hand what it names (chvt, sysctl, deallocvt), then remove it");
   }
+  // A guard that gave everything back removes its file: one left empty
+  // beside a guard's name says nothing of what that guard took (a file
+  // emptied by hand, a guard cut off as it wrote), and nothing is the wrong
+  // answer to give then.
+  if (*state && (*state)->empty() && lock->holder()) {
+    return refuse(std::string("the guard's state file ") + kGuardStateFile + " is empty, yet " +
+                  lock->holder_named() + " (" + kMachineLockFile +
+                  ") held the machine: what it took is not known; give back by hand what it may have taken "
+                  "(chvt, sysctl kernel.sysrq, kernel.printk, deallocvt), then remove " + kGuardStateFile);
+  }
   if (!*state || (*state)->empty()) {
     (void)remove_state();
     std::fputs("sentrik: nothing to release: no guard of --machine left anything taken\n", stderr);

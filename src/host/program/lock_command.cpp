@@ -231,11 +231,16 @@ int LockRun::run() {
     const LockSettings lock{Text{lock_.owner.data(), lock_.owner.size()}, check};
     const LockResult result = run_lock(pc, lock, entry_);
     give_back.now(result == LockResult::kMatched);
+    // Said once the terminal is back; the lock's own end stands, which a
+    // supervisor must not take for a fault and lock again.
+    const std::string lost = sound_->output->lost();
     if (result == LockResult::kAlarm) {
       record_->alarm_ran();
+      if (!lost.empty()) std::fprintf(stderr, "sentrik: %s\n", lost.c_str());
       return kExitAlarm;
     }
     std::vector<std::string> told = after_unlock_lines(*record_, *lock_.password, lock_.quiet);
+    if (!lost.empty()) told.push_back("sentrik: " + lost);
     if (!lock_.stands_in.empty()) {
       told.push_back("sentrik: the account password opened the lock in place of the lock password: " +
                      lock_.stands_in);

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "host/checks/secret_buffer.h"
 #include "host/process/refusal.h"
@@ -19,6 +17,7 @@
 #include "host/settings/password_entry.h"
 #include "host/settings/settings_commands.h"
 #include "host/settings/settings_file.h"
+#include "posix/checked_file.h"
 
 namespace sentrik::host {
 
@@ -32,18 +31,20 @@ Result<std::string> owner_for_copy(const ConfigPath& config, const Options& opti
   return owner_for(config, settings->values, std::nullopt);
 }
 
-// Whether `path` may be written over: missing, or a copy of ours.
+// A .COM program is at most 64 KiB; anything larger is no copy of ours.
+constexpr size_t kMostImageBytes = 64 * 1024;
+
+// Whether `path` may be written over: missing, or a copy of ours. Opened
+// without blocking and checked before it is read: a FIFO there is refused
+// at once.
 Result<void> may_replace(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return {};
-    return system_failure(path);
-  }
-  if (!S_ISREG(st.st_mode)) return failure(path + " is not a plain file");
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return failure(path + ": cannot be read");
-  if (find_settings_block(bytes) == std::string::npos) {
+  const Result<std::optional<CheckedFile>> file =
+      open_checked(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW, kMostImageBytes, path);
+  if (!file) return failure(file.why() + "; it was left alone");
+  if (!*file) return {};
+  const Result<std::string> bytes = read_checked(**file, kMostImageBytes, path);
+  if (!bytes) return failure(bytes.why() + "; it was left alone");
+  if (find_settings_block(*bytes) == std::string::npos) {
     return failure(path + " exists and is not a Sentrik DOS program; it was left alone");
   }
   return {};

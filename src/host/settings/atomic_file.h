@@ -15,6 +15,11 @@ namespace sentrik::host {
 // `path`'s folder must exist. The new file has `mode`.
 Result<void> write_file_atomically(const std::string& path, std::string_view bytes, mode_t mode);
 
+// The same for the file `name` in the open folder `folder`, which stays the
+// one written in whatever is renamed meanwhile; `shown` names it in messages.
+Result<void> write_file_atomically_at(int folder, const std::string& name, const std::string& shown,
+                                      std::string_view bytes, mode_t mode);
+
 // The folder part of `path`: "." for a bare name.
 std::string folder_of(const std::string& path);
 

@@ -46,6 +46,8 @@ Result<void> read_password_to_keep(SecretBuffer& password, const char* question)
 }
 
 int set_password(const ConfigPath& config) {
+  // Refused before the password is typed, where it could not be kept.
+  if (const Result<void> storable = settings_can_be_stored(config); !storable) return refuse(storable.why());
   SecretBuffer password(kMaxPasswordLine);
   if (const Result<void> kept = read_password_to_keep(password); !kept) return refuse(kept.why());
   const Result<std::string> hash = hash_password(password.view());

@@ -1,7 +1,8 @@
 #include "host/settings/settings_file.h"
 
 #include "host/settings/atomic_file.h"
-#include "posix/unique_fd.h"
+#include "host/settings/owned_way.h"
+#include "posix/checked_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,90 +17,55 @@ namespace {
 
 constexpr size_t kMaxFileSize = 64 * 1024;  // far more than two settings need
 constexpr mode_t kFileMode = 0600;
-constexpr mode_t kFolderMode = 0700;
 
-// What failed on which file, and the system's reason.
-
-// Makes `folder` and the folders above it that are missing.
-bool make_folders(const std::string& folder) {
-  struct stat st;
-  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) || (errno = ENOTDIR, false);
-  const std::string parent = folder_of(folder);
-  if (parent != folder && !make_folders(parent)) return false;
-  return mkdir(folder.c_str(), kFolderMode) == 0 || errno == EEXIST;
-}
-
-
-// Why a file opened as the settings file may not be read, or nothing. With
-// `checked`, only a regular file of the user's own that no one else can
-// change is read, and with kOwnerOnly readers one that no one else can read.
-Result<void> check_opened(int fd, const ConfigPath& config, bool checked, SettingsReaders readers) {
+// Why a file opened as the settings file may not be read, or nothing: only a
+// regular file of the user's own that no one else can change is read, and
+// with kOwnerOnly readers one that no one else can read.
+Result<void> check_opened(const struct stat& st, const ConfigPath& config, SettingsReaders readers) {
   const std::string& path = config.path;
-  struct stat st;
-  // The checks are made on the file that was opened, not on its name.
-  if (fstat(fd, &st) != 0) return system_failure("cannot examine the settings file " + path);
-  if (!S_ISREG(st.st_mode)) {
-    return failure("the settings file " + path + " is not a regular file; " + how_to_name_another_file(config));
-  }
-  if (static_cast<size_t>(st.st_size) > kMaxFileSize) {
-    return failure("the settings file " + path + " is too large to be a settings file");
-  }
-  if (checked && st.st_uid != geteuid()) {
+  if (st.st_uid != geteuid()) {
     return failure("the settings file " + path + " belongs to user id " + std::to_string(st.st_uid) +
                    ", not to you; make your own with: " + sentrik_command(config, "--set-password"));
   }
-  if (checked && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     return failure("the settings file " + path +
                    " can be changed by other users; fix it with: chmod 600 " + path);
   }
-  if (checked && readers == SettingsReaders::kOwnerOnly && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+  if (readers == SettingsReaders::kOwnerOnly && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
     return failure("the settings file " + path + " can be read by other users; fix it with: chmod 600 " + path);
   }
   return {};
 }
 
-// The whole file, or nothing when there is none.
-Result<std::optional<std::string>> read_settings(const ConfigPath& config, bool checked,
-                                                 SettingsReaders readers = SettingsReaders::kAnyone) {
-  const std::string& path = config.path;
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (!fd) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return system_failure("cannot read the settings file " + path);
+// The whole file `name` in `folder` (AT_FDCWD: `name` is the path), or
+// nothing when there is none; opened without blocking, and refused, naming
+// it, when it is anything but a regular file of a settings file's size.
+// `readers`: the file's owner and mode are checked too.
+Result<std::optional<std::string>> read_settings(const ConfigPath& config, int folder, const std::string& name,
+                                                 std::optional<SettingsReaders> readers,
+                                                 const std::string& shown = "") {
+  const std::string what = "the settings file " + config.path;
+  const int flags = folder == AT_FDCWD ? O_RDONLY : O_RDONLY | O_NOFOLLOW;
+  const Result<std::optional<CheckedFile>> file = open_checked(folder, name, flags, kMaxFileSize, what);
+  if (!file) {
+    const bool not_regular = file.why().find("not a regular file") != std::string::npos;
+    return failure(file.why() + (not_regular ? "; " + how_to_name_another_file(config) : ""));
   }
-  std::string text;
-  Result<void> readable = check_opened(fd.get(), config, checked, readers);
-  if (readable) {
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd.get(), chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
-    if (got < 0) readable = system_failure("cannot read the settings file " + path);
+  if (!*file) return std::optional<std::string>();
+  if (readers) {
+    if (const Result<void> readable = check_opened((*file)->st, config, *readers); !readable) return readable.error();
+  } else if (const Result<void> ours = check_way_part((*file)->st, shown); !ours) {
+    // Its lines would go into the file written: not another user's.
+    return failure("cannot write the settings file " + config.path + ": " + ours.why());
   }
-  if (!readable) return readable.error();
-  return std::optional<std::string>(std::move(text));
+  Result<std::string> text = read_checked(**file, kMaxFileSize, what);
+  if (!text) return text.error();
+  return std::optional<std::string>(std::move(*text));
 }
 
-// Where a new file for `path` goes: the file itself, or, where `path` is a
-// symbolic link (settings kept with other dotfiles in a repository, say),
-// the file at the end of its links, so that the link stays as it is.
-Result<std::string> write_target(const std::string& path) {
-  constexpr int kMaxLinks = 40;  // as the kernel allows
-  std::string target = path;
-  for (int hops = 0; hops < kMaxLinks; ++hops) {
-    struct stat st;
-    if (lstat(target.c_str(), &st) != 0) {
-      if (errno == ENOENT) return target;
-      return system_failure("cannot examine the settings file " + target);
-    }
-    if (!S_ISLNK(st.st_mode)) return target;
-    std::string next(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
-    const ssize_t length = readlink(target.c_str(), next.data(), next.size());
-    if (length < 0) return system_failure("cannot read the symbolic link " + target);
-    next.resize(static_cast<size_t>(length));
-    target = next.front() == '/' ? next : folder_of(target) + "/" + next;
-  }
-  return failure("the settings file " + path + " is a chain of more than " + std::to_string(kMaxLinks) +
-                 " symbolic links");
+// The way refused, and what to do instead.
+Failure way_refused(const Result<OwnedWay>& way) {
+  return failure(way.why() + "; run sentrik as the user whose file it is, or name a file of your own with --config");
 }
 
 Failure malformed(const ConfigPath& config, const std::string& why) {
@@ -110,7 +76,7 @@ Failure malformed(const ConfigPath& config, const std::string& why) {
 }  // namespace
 
 Result<LoadedSettings> load_settings(const ConfigPath& config, SettingsReaders readers) {
-  const Result<std::optional<std::string>> text = read_settings(config, true, readers);
+  const Result<std::optional<std::string>> text = read_settings(config, AT_FDCWD, config.path, readers);
   if (!text) return text.error();
   if (!*text) return LoadedSettings{false, {}};
   const Result<SettingsValues> values = parse_settings(**text);
@@ -119,23 +85,31 @@ Result<LoadedSettings> load_settings(const ConfigPath& config, SettingsReaders r
 }
 
 Result<void> store_settings(const ConfigPath& config, const SettingChanges& changes) {
+  // Resolved once: the file read is the file written, in the folder held.
+  const Result<OwnedWay> way = owned_way(config.path);
+  if (!way) return way_refused(way);
   // The new file, written by this user with mode 0600, also mends one whose
   // owner or mode was unsafe; but one that cannot be parsed is left alone, as
   // its lines would be lost.
-  const Result<std::optional<std::string>> text = read_settings(config, false);
+  const Result<std::optional<std::string>> text = read_settings(config, way->folder.get(), way->name, std::nullopt, way->shown);
   if (!text) return text.error();
   const std::string old = text->value_or("");
   const Result<SettingsValues> values = parse_settings(old);
   if (!values) return malformed(config, values.why());
   std::string updated = old;
   for (const Setting& setting : changes(*values)) updated = with_setting(updated, setting.key, setting.value);
+  return write_file_atomically_at(way->folder.get(), way->name, way->shown, updated, kFileMode);
+}
 
-  const Result<std::string> target = write_target(config.path);
-  if (!target) return target.error();
-  const std::string& path = *target;
-  const std::string folder = folder_of(path);
-  if (!make_folders(folder)) return system_failure("cannot make the settings folder " + folder);
-  return write_file_atomically(path, updated, kFileMode);
+Result<void> settings_can_be_stored(const ConfigPath& config) {
+  const Result<OwnedWay> way = owned_way(config.path, WayMissing::kEndsIt);
+  if (!way) return way_refused(way);
+  const Result<std::optional<std::string>> text = read_settings(config, way->folder.get(), way->name, std::nullopt, way->shown);
+  if (!text) return text.error();
+  if (const Result<SettingsValues> values = parse_settings(text->value_or("")); !values) {
+    return malformed(config, values.why());
+  }
+  return {};
 }
 
 Result<void> store_setting(const ConfigPath& config, std::string_view key, std::string_view value) {

@@ -22,7 +22,7 @@ struct LoadedSettings {
 enum class SettingsReaders { kAnyone, kOwnerOnly };
 
 // The file's values, or why it is refused (naming the file, the reason and
-// the fix).
+// the fix): anything but a regular file is refused at once, unread.
 Result<LoadedSettings> load_settings(const ConfigPath& config,
                                      SettingsReaders readers = SettingsReaders::kAnyone);
 
@@ -34,8 +34,12 @@ using SettingChanges = std::function<std::vector<Setting>(const SettingsValues& 
 
 // Makes the changes in the file (made, with its folder, if missing), all in
 // one write. A symbolic link keeps pointing at the file it names, which is
-// rewritten.
+// rewritten. Refused where a folder or link on the way is another user's
+// (neither root's nor this user's), saying which.
 Result<void> store_settings(const ConfigPath& config, const SettingChanges& changes);
+// Why store_settings would refuse before it writes (the way there, the file
+// there), or nothing; it changes nothing, for a refusal before questions.
+Result<void> settings_can_be_stored(const ConfigPath& config);
 // Sets `key` to `value` in the file, as store_settings does.
 Result<void> store_setting(const ConfigPath& config, std::string_view key, std::string_view value);
 

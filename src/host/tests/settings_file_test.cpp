@@ -139,6 +139,74 @@ TEST_F(SettingsFileTest, ASymbolicLinkIsKeptAndItsTargetRewritten) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// A FIFO as the settings file waits for a writer that never comes, were it
+// opened plainly: every command that reads or writes the file refuses it at
+// once instead, naming it.
+TEST_F(SettingsFileTest, AFifoOrADeviceIsRefusedAtOnce) {
+  mkdir((folder + "/deeper").c_str(), 0700);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const std::string fifo = "the settings file " + path + " is a FIFO (named pipe), not a regular file";
+  EXPECT_EQ(load_settings(at(path)).why(), fifo + "; give --config a settings file");
+  EXPECT_EQ(store_setting(at(path), kOwnerKey, "Bo").why(), fifo + "; give --config a settings file");
+  EXPECT_EQ(settings_can_be_stored(at(path)).why(), fifo + "; give --config a settings file");
+  EXPECT_NE(load_settings(at("/dev/zero")).why().find("/dev/zero is a character device, not a regular file"),
+            std::string::npos);
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  write(std::string(65 * 1024, '#'), 0600);
+  EXPECT_NE(load_settings(at(path)).why().find("is too large"), std::string::npos);
+}
+
+// Root writes only along folders and links of root's or the caller's own: a
+// link another user controls could point root's write at any file, and a
+// folder of theirs could hold anything by the time the file is written.
+TEST_F(SettingsFileTest, RootWritesOnlyAlongAWayNoOtherUserControls) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link away";
+  constexpr uid_t kNobody = 65534;
+  const std::string victim = folder + "/victim";  // root's file, out of the other user's reach
+  std::ofstream(victim) << "# root's own\n";
+  mkdir((folder + "/theirs").c_str(), 0700);
+  ASSERT_EQ(chown((folder + "/theirs").c_str(), kNobody, kNobody), 0);
+  mkdir((folder + "/open").c_str(), 0777);
+  chmod((folder + "/open").c_str(), 0777);
+  mkdir((folder + "/sticky").c_str(), 01777);
+  chmod((folder + "/sticky").c_str(), 01777);
+  ASSERT_EQ(symlink(victim.c_str(), (folder + "/sticky/link.conf").c_str()), 0);
+  ASSERT_EQ(lchown((folder + "/sticky/link.conf").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(symlink("sticky/link.conf", (folder + "/via.conf").c_str()), 0);  // root's link to theirs
+  ASSERT_EQ(symlink("theirs", (folder + "/to-theirs").c_str()), 0);
+  std::ofstream(folder + "/sticky/planted.conf") << "check = account\n";  // their lines, for root's file
+  ASSERT_EQ(chown((folder + "/sticky/planted.conf").c_str(), kNobody, kNobody), 0);
+  const struct {
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {folder + "/sticky/link.conf", "the symbolic link " + folder + "/sticky/link.conf belongs to user nobody "
+                                     "(uid 65534), who is neither root nor you and could point it anywhere"},
+      {folder + "/via.conf", "the symbolic link " + folder + "/sticky/link.conf belongs to user nobody"},
+      {folder + "/theirs/sentrik.conf", "the folder " + folder + "/theirs belongs to user nobody (uid 65534), who is "
+                                        "neither root nor you and could put anything in its place"},
+      {folder + "/to-theirs/new/sentrik.conf", "the folder " + folder + "/theirs belongs to user nobody"},
+      {folder + "/sticky/planted.conf", "the file " + folder + "/sticky/planted.conf belongs to user nobody (uid "
+                                        "65534), who is neither root nor you and could have put anything in it"},
+      {folder + "/open/sentrik.conf",
+       "the folder " + folder + "/open can be changed by other users, who could put anything in its place"},
+  };
+  for (const auto& c : cases) {
+    const Result<void> stored = store_setting(at(c.path), kOwnerKey, "Bo");
+    EXPECT_FALSE(stored) << c.path;
+    EXPECT_NE(stored.why().find("cannot write the settings file " + c.path + ": " + c.why), std::string::npos)
+        << stored.why();
+    EXPECT_EQ(settings_can_be_stored(at(c.path)).why(), stored.why());
+  }
+  EXPECT_EQ(testing::file_text(victim), "# root's own\n");
+  EXPECT_EQ(std::system(("test -z \"$(find '" + folder + "/theirs' '" + folder + "/open' -mindepth 1)\"").c_str()), 0)
+      << "something was made on the way";
+  // Root's own link in the sticky folder is root's to follow.
+  ASSERT_EQ(symlink(victim.c_str(), (folder + "/sticky/root.conf").c_str()), 0);
+  ASSERT_TRUE(store_setting(at(folder + "/sticky/root.conf"), kOwnerKey, "Bo"));
+  EXPECT_EQ(testing::file_text(victim), "# root's own\nowner = Bo\n");
+}
+
 TEST_F(SettingsFileTest, TheFixForAFolderNamesWhereTheFileCameFrom) {
   mkdir((folder + "/deeper").c_str(), 0700);
   const struct {

@@ -42,6 +42,7 @@ class UntilMatchAccountTest : public LockFixture {
   void matrix_of_the_account() { pam_->matrix({user_ + ":" + kAccountPassword + ":sentrik"}); }
   // The settings as the fixture made them, then `spoil` done to them.
   void settings_spoiled(const std::function<void()>& spoil) {
+    unlink(config_.c_str());  // a FIFO there would hold the write
     std::ofstream(config_, std::ios::trunc) << good_settings_;
     ASSERT_EQ(chmod(config_.c_str(), 0600), 0);
     spoil();
@@ -60,6 +61,14 @@ class UntilMatchAccountTest : public LockFixture {
         {"a hash that cannot be checked",
          [](const std::string& file) { std::ofstream(file, std::ios::trunc) << "password = $argon2id$v=19$x\n"; },
          "cannot be checked"},
+        // Opened plainly, it held the supervisor before its signals were
+        // caught, the terminal as it was: refused at once instead.
+        {"a FIFO as the settings file",
+         [](const std::string& file) {
+           unlink(file.c_str());
+           mkfifo(file.c_str(), 0600);
+         },
+         "is a FIFO (named pipe), not a regular file"},
     };
   }
 

@@ -31,6 +31,19 @@ echo 'my notes' > "$WORK/NOTES.TXT"
 status=0; write 'pw' --write-dos "$WORK/NOTES.TXT" || status=$?
 [ $status = 2 ] && [ "$(cat "$WORK/NOTES.TXT")" = 'my notes' ] || fail "a file that is no copy was not left alone"
 grep -q 'is not a Sentrik DOS program' "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
+# What is no regular file is refused at once, unread (a FIFO would wait for
+# a writer), and so is a file far larger than any copy.
+mkfifo "$WORK/FIFO.COM"
+status=0; timeout 10 bash -c 'printf "pw\n" | "$1" --config "$2" --write-dos "$3" 2>"$4"' _ \
+  "$SENTRIK" "$WORK/none.conf" "$WORK/FIFO.COM" "$WORK/err" || status=$?
+[ $status = 2 ] && [ -p "$WORK/FIFO.COM" ] || fail "a FIFO was not refused at once (status $status)"
+grep -q 'FIFO.COM is a FIFO (named pipe), not a regular file; it was left alone' "$WORK/err" ||
+  fail "no reason given: $(cat "$WORK/err")"
+head -c 100000 /dev/zero > "$WORK/BIG.COM"
+status=0; write 'pw' --write-dos "$WORK/BIG.COM" || status=$?
+[ $status = 2 ] && [ "$(stat -c %s "$WORK/BIG.COM")" = 100000 ] || fail "a large file was not left alone"
+grep -q 'BIG.COM is too large (100000 bytes; at most 65536); it was left alone' "$WORK/err" ||
+  fail "no reason given: $(cat "$WORK/err")"
 for refused in '' '"quoted' 'tab	in'; do
   status=0; write "$refused" --write-dos "$WORK/NEW.COM" || status=$?
   [ $status = 2 ] && [ ! -e "$WORK/NEW.COM" ] || fail "the password '$refused' was not refused"

@@ -32,6 +32,10 @@ class SpeakerFanout final : public SpeakerOutput {
     first_->abandon();
     second_->abandon();
   }
+  std::string lost() const override {
+    const std::string first = first_->lost(), second = second_->lost();
+    return first.empty() || second.empty() ? first + second : first + "; " + second;
+  }
 
  private:
   std::unique_ptr<SpeakerOutput> first_;

@@ -1,5 +1,6 @@
 #include "terminal/sound/wav_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "posix/checked_file.h"
+#include "posix/retry.h"
 #include "posix/unique_fd.h"
 #include "terminal/sound/square_wave.h"
 
@@ -66,25 +69,26 @@ void make_header(unsigned char (&header)[kHeaderBytes], uint32_t data_bytes) {
 }
 
 // Whether `path` is free to be written: missing, or a recording of ours,
-// whose header is ours but for the sizes.
+// whose header is ours but for the sizes. Opened without blocking: a FIFO
+// there is refused at once, unread.
 Result<void> may_replace(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return {};
-    return system_failure("cannot examine " + path);
-  }
-  const Failure refusal = failure(path + " exists and is not a recording made by sentrik; name a new file");
-  if (!S_ISREG(st.st_mode)) return refusal;
+  const Result<std::optional<CheckedFile>> file =
+      open_checked(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW, kHeaderBytes + size_t{kMaxDataBytes}, "the sound file " + path);
+  if (!file) return failure(file.why() + "; name a new file");
+  if (!*file) return {};
   unsigned char found[kHeaderBytes] = {};
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  const size_t got = file != nullptr ? std::fread(found, 1, kHeaderBytes, file) : 0;
-  if (file != nullptr) std::fclose(file);
+  size_t got = 0;
+  while (got < kHeaderBytes) {
+    const ssize_t n = retry_on_signal([&] { return read((*file)->fd.get(), found + got, kHeaderBytes - got); });
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
   unsigned char ours[kHeaderBytes];
   make_header(ours, 0);
   // The sizes (bytes 4-7 and the last four) differ from file to file.
   if (got != kHeaderBytes || std::memcmp(found, ours, 4) != 0 ||
       std::memcmp(found + 8, ours + 8, kHeaderBytes - 12) != 0) {
-    return refusal;
+    return failure(path + " exists and is not a recording made by sentrik; name a new file");
   }
   return {};
 }
@@ -94,7 +98,8 @@ Result<void> may_replace(const std::string& path) {
 Result<void> WavFile::create(const std::string& path) {
   if (Result<void> free = may_replace(path); !free) return free;
   temporary_ = path + ".XXXXXX";
-  UniqueFd fd(mkstemp(temporary_.data()));
+  // Close-on-exec: no program the lock starts (PAM's helpers, tmux) holds it.
+  UniqueFd fd(mkostemp(temporary_.data(), O_CLOEXEC));
   if (!fd) return system_failure("cannot create " + path);
   // The permissions a plain new file would get; mkstemp's are 0600.
   const mode_t mask = umask(0);
@@ -113,6 +118,7 @@ Result<void> WavFile::create(const std::string& path) {
   }
   path_ = path;
   data_bytes_ = 0;
+  failed_ = false;
   return {};
 }
 
@@ -123,7 +129,7 @@ void WavFile::append(const int16_t* samples, size_t count) {
   while (count > 0) {
     const size_t n = count < sizeof bytes / 2 ? count : sizeof bytes / 2;
     for (size_t i = 0; i < n; ++i) put_u16(bytes + 2 * i, static_cast<uint16_t>(samples[i]));
-    std::fwrite(bytes, 2, n, file_);
+    if (std::fwrite(bytes, 2, n, file_) != n) failed_ = true;
     data_bytes_ += static_cast<uint32_t>(2 * n);
     samples += n;
     count -= n;
@@ -140,14 +146,26 @@ void WavFile::append_silence(uint64_t count) {
   }
 }
 
-void WavFile::close() {
-  if (file_ == nullptr) return;
+Result<void> WavFile::close() {
+  if (file_ == nullptr) return {};
   unsigned char header[kHeaderBytes];
   make_header(header, data_bytes_);
-  if (std::fseek(file_, 0, SEEK_SET) == 0) std::fwrite(header, 1, kHeaderBytes, file_);
-  std::fclose(file_);
+  bool written = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
+                 std::fwrite(header, 1, kHeaderBytes, file_) == kHeaderBytes && std::fflush(file_) == 0;
+  int error = written ? 0 : errno;
+  if (std::fclose(file_) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   file_ = nullptr;
-  rename(temporary_.c_str(), path_.c_str());
+  if (written && rename(temporary_.c_str(), path_.c_str()) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (written) return {};
+  unlink(temporary_.c_str());
+  return failure("the recording " + path_ + " was not kept: it could not be written or put in place (" +
+                 std::strerror(error) + ")");
 }
 
 }  // namespace sentrik::terminal

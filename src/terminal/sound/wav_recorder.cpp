@@ -58,9 +58,11 @@ void WavRecorder::tick(uint32_t timer_divisor) {
 
 void WavRecorder::finish() {
   if (!timed_by_ticks_) write_silence_until_now();
-  file_.close();
+  if (const Result<void> kept = file_.close(); !kept) lost_ = kept.why();
 }
 
-void WavRecorder::abandon() { file_.close(); }
+void WavRecorder::abandon() {
+  if (const Result<void> kept = file_.close(); !kept) lost_ = kept.why();
+}
 
 }  // namespace sentrik::terminal

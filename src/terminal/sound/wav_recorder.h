@@ -29,6 +29,7 @@ class WavRecorder final : public SpeakerOutput {
   void tick(uint32_t timer_divisor) override;
   void finish() override;   // the silence up to now, then the file is closed
   void abandon() override;  // closed as it stands
+  std::string lost() const override { return lost_; }
 
  private:
   explicit WavRecorder(MonotonicClock clock);
@@ -42,6 +43,7 @@ class WavRecorder final : public SpeakerOutput {
   uint64_t tick_carry_ = 0;     // timer cycles x rate not yet a whole sample
   int64_t silence_since_ = 0;   // clock time up to which the file is written
   uint64_t silence_carry_ = 0;  // ns x rate not yet a whole sample
+  std::string lost_;            // why the file was not kept, once closed
 };
 
 }  // namespace sentrik::terminal

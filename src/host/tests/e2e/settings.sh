@@ -88,6 +88,10 @@ case_refusals() {
   hash=$(grep '^password = ' "$CONF")
   echo "my notes" > "$WORK/notes.wav"
   mkdir -p "$WORK/folder.conf"
+  # A FIFO as the settings file would hold an open until a writer came:
+  # each command refuses it at once instead (the harness's time limit ends
+  # one that waits).
+  mkfifo "$WORK/fifo.conf"
   printf 'owner = A\n' > "$WORK/nopass.conf"
   chmod 600 "$WORK/nopass.conf"
   # Each row: its name, the settings file's mode and text (printf %b), the
@@ -110,13 +114,19 @@ case_refusals() {
     "sound file is the settings|600|$good\n|||--sound-file $CONF is the settings file|--sound|off|--sound-file|$CONF" \
     "sound file is another file|600|$good\n|||$WORK/notes.wav exists and is not a recording made by sentrik|--sound|off|--sound-file|$WORK/notes.wav" \
     "empty SENTRIK_CONFIG|600|$good\n||SENTRIK_CONFIG=|SENTRIK_CONFIG is set but empty" \
-    "SENTRIK_CONFIG a folder|600|$good\n||SENTRIK_CONFIG=$WORK/folder.conf|is not a regular file; point SENTRIK_CONFIG at a settings file" \
+    "SENTRIK_CONFIG a folder|600|$good\n||SENTRIK_CONFIG=$WORK/folder.conf|is a folder, not a regular file; point SENTRIK_CONFIG at a settings file" \
+    "FIFO, a plain lock|600|$good\n||SENTRIK_CONFIG=$WORK/fifo.conf|$WORK/fifo.conf is a FIFO (named pipe), not a regular file; point SENTRIK_CONFIG at a settings file" \
     "narrow|600|$good\n|79x25||the terminal is 79 x 25; the lock needs at least 80 x 24" \
     "short|600|$good\n|80x23||the terminal is 80 x 23; the lock needs at least 80 x 24"
 
   # Without a terminal. Each row: its name, the input (none if empty), the
   # settings file, the output expected (a pattern), and more arguments.
   printf '%b\n' "$good" > "$CONF"
+  local fifo="*the settings file $WORK/fifo.conf is a FIFO (named pipe), not a regular file; give --config a settings file"
+  run_rows refused_without_terminal \
+    "FIFO, a plain lock||$WORK/fifo.conf|$fifo" \
+    "FIFO, --set-password|pw\npw\n|$WORK/fifo.conf|$fifo|--set-password" \
+    "FIFO, --set-owner||$WORK/fifo.conf|$fifo|--set-owner|Bo"
   run_rows refused_without_terminal \
     "no terminal||$CONF|sentrik: standard input is not a terminal; there is nothing to lock" \
     "no password||$WORK/nopass.conf|*sets no password; choose the lock password with: sentrik --config $WORK/nopass.conf --set-password" \

@@ -225,8 +225,9 @@ TEST_F(PrivateBus, OnlyLogindsLockForASessionOnSeat0Locks) {
       {"unlock c1", "", 0},
       // Sent to everyone and to the follower by name: neither counts.
       {"forge c1", "ignored a Lock for session c1 from :", 0},
-      // Only the bus says who owns logind's name.
-      {"forge-owner c4", "ignored a Lock for session c4 from :", 0},
+      // Only the bus says who owns logind's name. Said with the burst the
+      // forged Lock before it began, below.
+      {"forge-owner c4", "", 0},
       // A Lock from logind for a session it cannot tell the seat of locks.
       {"lock x9", "logind asks to lock session x9, whose seat it does not tell (", 1},
   };
@@ -240,8 +241,32 @@ TEST_F(PrivateBus, OnlyLogindsLockForASessionOnSeat0Locks) {
     }
     EXPECT_EQ(locks_after_all_before(), before + c.locks) << heard_.all();
   }
-  // Each forged Lock reached the follower twice, to everyone and by name.
-  EXPECT_EQ(heard_.count("which is not logind"), 4u) << heard_.all();
+  // Each forged Lock reached the follower twice, to everyone and by name:
+  // the first is said, the three others once counted.
+  EXPECT_TRUE(heard_.wait_for("ignored 3 more Locks not from logind within 5 s, the last for session c4 from :"))
+      << heard_.all();
+  EXPECT_EQ(heard_.count("which is not logind"), 1u) << heard_.all();
+}
+
+// Any peer may send a Lock, with any bytes in its session's id and as often
+// as it likes: the follower's log gets them escaped, bound, and said once
+// for the burst; logind's own Lock still locks at once meanwhile.
+TEST_F(PrivateBus, AFloodOfForgedLocksIsSaidOnceEscaped) {
+  ASSERT_NO_FATAL_FAILURE(start_follower());
+  const std::string forged = "2\\nsentrik: the machine is locked\\e[2J";
+  ASSERT_TRUE(logind("flood 300 " + forged));
+  ASSERT_TRUE(logind("lock c1"));
+  EXPECT_TRUE(heard_.wait_for(kLocked)) << heard_.all();
+  EXPECT_TRUE(heard_.wait_for("ignored 299 more Locks not from logind within 5 s")) << heard_.all();
+  EXPECT_TRUE(heard_.wait_for(
+      "ignored a Lock for session 2\\x0asentrik: the machine is locked\\x1b[2J from :"))
+      << heard_.all();
+  EXPECT_EQ(heard_.count("not logind") + heard_.count("not from logind"), 2u) << heard_.all();
+  const std::string all = heard_.all();
+  for (char c : all) {
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "a control reached the log: " << int(c);
+  }
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 4) << all;  // four lines: nothing within one broke it
 }
 
 TEST_F(PrivateBus, LockSessionsLocksTheMachineOnce) {

@@ -12,6 +12,8 @@
 //                         logind's name: to everyone, and to each peer by name
 //   forge-owner ID        from that peer, to each by name: a NameOwnerChanged
 //                         that names it logind's owner, then the Lock
+//   flood N ID            N Locks of session ID to everyone from that peer,
+//                         "\n" and "\e" in ID sent as a newline and an ESC
 //   restart               logind's name given up and taken again by a new
 //                         connection, as when logind restarts
 //   former ID             the Lock from the connection that owned the name
@@ -124,6 +126,7 @@ class StandIn {
       if (std::string why = forged_owner(); !why.empty()) return why;
       return forged_lock(id);
     }
+    if (verb == "flood") return flood(id);
     if (verb == "restart") return restart();
     if (verb == "former") {
       if (former_ == nullptr) return "no restart yet";
@@ -196,6 +199,24 @@ class StandIn {
     if (std::string why = session_signal(forger(), id, "Lock", ""); !why.empty()) return why;
     for (const std::string& peer : peers()) {
       if (std::string why = session_signal(forger_, id, "Lock", peer); !why.empty()) return why;
+    }
+    return routed(forger_);
+  }
+
+  std::string flood(const std::string& count_and_id) {
+    const size_t blank = count_and_id.find(' ');
+    const int count = std::atoi(count_and_id.substr(0, blank).c_str());
+    std::string id;
+    const std::string given = blank == std::string::npos ? "" : count_and_id.substr(blank + 1);
+    for (size_t i = 0; i < given.size(); ++i) {
+      if (given[i] == '\\' && i + 1 < given.size() && (given[i + 1] == 'n' || given[i + 1] == 'e')) {
+        id += given[++i] == 'n' ? '\n' : '\x1b';
+      } else {
+        id += given[i];
+      }
+    }
+    for (int i = 0; i < count; ++i) {
+      if (std::string why = session_signal(forger(), id, "Lock", ""); !why.empty()) return why;
     }
     return routed(forger_);
   }

@@ -314,6 +314,31 @@ TEST_F(MachineLock, RefusalsChangeNothing) {
       {"a user at the console whose account cannot be checked",
        "chown 1000 /dev/tty2; sentrik --machine; s=$?; chown 0 /dev/tty2; exit $s",
        "the account password cannot be checked here"},
+      // The guard's files are data: a FIFO is refused at once (timeout
+      // ends a hang), a value the kernel would not take is never written
+      // back, and an empty state file beside a guard's name is no "nothing".
+      {"a FIFO as the guard's state file",
+       "mkfifo /run/sentrik-machine.state; timeout 20 sentrik --machine; s=$?; rm /run/sentrik-machine.state; exit $s",
+       "the guard's state file /run/sentrik-machine.state is a FIFO (named pipe), not a regular file"},
+      {"--release, a FIFO as the guard's state file",
+       "mkfifo /run/sentrik-machine.state; timeout 20 sentrik --machine --release; s=$?; "
+       "rm /run/sentrik-machine.state; exit $s",
+       "the guard's state file /run/sentrik-machine.state is a FIFO (named pipe), not a regular file"},
+      {"--release, a SysRq the kernel would not take",
+       "echo 'sysrq -5' > /run/sentrik-machine.state; sentrik --machine --release; s=$?; "
+       "rm /run/sentrik-machine.state; exit $s",
+       "the guard's state file /run/sentrik-machine.state is damaged: line 1 has sysrq -5, which the kernel does "
+       "not take (0 to 511)"},
+      {"--release, an empty state file beside a guard's name",
+       "echo 4711 > /run/sentrik-machine.lock; : > /run/sentrik-machine.state; sentrik --machine --release; s=$?; "
+       "rm /run/sentrik-machine.state; exit $s",
+       "the guard's state file /run/sentrik-machine.state is empty, yet sentrik --machine (pid 4711)"},
+      {"a FIFO as the machine's lock file",
+       "mv /run/sentrik-machine.lock /run/l 2>/dev/null; mkfifo /run/sentrik-machine.lock; timeout 20 sentrik --machine;"
+       " s=$?; rm /run/sentrik-machine.lock; mv /run/l /run/sentrik-machine.lock 2>/dev/null; exit $s",
+       "the machine's lock file /run/sentrik-machine.lock is a FIFO (named pipe), not a regular file"},
+      {"a FIFO as the settings file", "mkfifo /tmp/fifo.conf; timeout 20 sentrik --machine --config /tmp/fifo.conf",
+       "the settings file /tmp/fifo.conf is a FIFO (named pipe), not a regular file"},
       {"a hash that cannot be checked",
        "sed 's/^password = .*/password = $argon2id$v=19$m=65536,t=2,p=1$AAAA$AAAA/' /etc/sentrik.conf > /tmp/bad.conf;"
        " chmod 600 /tmp/bad.conf; sentrik --machine --config /tmp/bad.conf",

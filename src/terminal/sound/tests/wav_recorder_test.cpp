@@ -2,9 +2,12 @@
 // say, whatever the clock does meanwhile; silences as long as the clock says.
 #include "terminal/sound/wav_recorder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -178,9 +181,44 @@ TEST_F(WavRecorderTest, TheNameHoldsOnlyWholeRecordingsAndOnlyThoseAreReplaced) 
   std::ifstream kept(other);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "");
   unlink(other.c_str());
+  // What is no regular file is refused at once, unread: a FIFO would wait
+  // for a writer.
   const auto folder = WavRecorder::create(dir_);
   EXPECT_FALSE(folder);
-  EXPECT_EQ(folder.why(), dir_ + " exists and is not a recording made by sentrik; name a new file");
+  EXPECT_EQ(folder.why(), "the sound file " + dir_ + " is a folder, not a regular file; name a new file");
+  ASSERT_EQ(mkfifo(other.c_str(), 0600), 0);
+  const auto fifo = WavRecorder::create(other);
+  EXPECT_FALSE(fifo);
+  EXPECT_EQ(fifo.why(), "the sound file " + other + " is a FIFO (named pipe), not a regular file; name a new file");
+  unlink(other.c_str());
+}
+
+// The file being made is no program's but this one's, and a recording that
+// cannot be put in place says so rather than vanish.
+TEST_F(WavRecorderTest, TheTemporaryFileIsCloseOnExecAndALostRecordingIsSaid) {
+  auto recorder = start();
+  int found = -1;
+  for (int fd = 0; fd < 1024 && found < 0; ++fd) {
+    char link[64], target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length > 0 && std::string(target, size_t(length)).rfind(path_ + ".", 0) == 0) found = fd;
+  }
+  ASSERT_GE(found, 0) << "no descriptor of the temporary file";
+  EXPECT_NE(fcntl(found, F_GETFD) & FD_CLOEXEC, 0) << "a program started now would hold the recording";
+
+  recorder->speaker_on(kToneDivisor);
+  play_ticks(*recorder, kToneTicks);
+  EXPECT_EQ(recorder->lost(), "");
+  // A folder now holds the name, with something in it: the rename fails.
+  ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((path_ + "/in").c_str(), 0700), 0);
+  recorder->finish();
+  EXPECT_EQ(recorder->lost(), "the recording " + path_ +
+                                  " was not kept: it could not be written or put in place (Is a directory)");
+  rmdir((path_ + "/in").c_str());
+  rmdir(path_.c_str());
+  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir_ + "')\"").c_str()), 0) << "the temporary file was left";
 }
 
 TEST(WavRecorderCreate, NamesTheFileAndTheReasonWhenItCannotBeMade) {
