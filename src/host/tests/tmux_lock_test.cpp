@@ -161,22 +161,34 @@ TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
 
 // What the lock has to say after an unlock goes to tmux too, since tmux
 // redraws its client over the line on standard error: shown on the
-// client's status line until a key is pressed there.
+// client's status line until a key is pressed there. It counts the wrong
+// passwords of every run, of one killed since too.
 TEST_F(TmuxLockTest, TmuxShowsTheWrongPasswordsAfterTheUnlock) {
   use_the_readme_line(kReadmeLine);
   ProgramRun client({"/bin/sh", "-c", "exec " + tmux_ + " attach -t inner"}, {});
   ASSERT_TRUE(shows_inner_shell(client)) << ScreenModel(client.output()).text();
   lock_client();
   ASSERT_TRUE(prompt_shown(client)) << ScreenModel(client.output()).text();
-  client.type(kWrong);
-  ASSERT_TRUE(entry_shows(client, std::string(kWrong).size()));
-  client.type("\r");
-  ASSERT_TRUE(entry_shows(client, 0)) << "no fresh prompt after the wrong password";
+  const auto enter_wrong = [&] {
+    client.type(kWrong);
+    ASSERT_TRUE(entry_shows(client, std::string(kWrong).size()));
+    client.type("\r");
+    ASSERT_TRUE(entry_shows(client, 0)) << "no fresh prompt after the wrong password";
+  };
+  enter_wrong();
+  const pid_t parent = until_match_parent();
+  ASSERT_GT(parent, 0);
+  const std::vector<pid_t> runs = children_of(parent);
+  ASSERT_EQ(runs.size(), 1u);
+  const size_t from = client.output().size();
+  ASSERT_TRUE(signal_process(runs[0], SIGKILL));
+  ASSERT_TRUE(prompt_shown(client, from)) << "no fresh lock after a kill";
+  enter_wrong();
   enter(client, kPassword);
   ASSERT_TRUE(shows_inner_shell(client)) << "tmux did not unlock after the password";
 
   constexpr int kStatusRow = 24;
-  const std::string said = "sentrik: 1 wrong password while locked, at ";
+  const std::string said = "sentrik: 2 wrong passwords while locked, the first at ";
   const auto status_says = [&] { return ScreenModel(client.output()).row(kStatusRow).rfind(said, 0) == 0; };
   EXPECT_TRUE(eventually(status_says)) << ScreenModel(client.output()).text();
   usleep(1'500'000);  // twice tmux's display-time
