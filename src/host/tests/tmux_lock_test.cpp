@@ -99,6 +99,14 @@ class TmuxLockTest : public LockFixture {
     });
     return parent;
   }
+  // The one run of the supervisor `parent` killed, and a fresh lock shown.
+  static void kill_the_run(ProgramRun& client, pid_t parent) {
+    const std::vector<pid_t> runs = children_of(parent);
+    ASSERT_EQ(runs.size(), 1u);
+    const size_t from = client.output().size();
+    ASSERT_TRUE(signal_process(runs[0], SIGKILL));
+    ASSERT_TRUE(prompt_shown(client, from)) << "no fresh lock after a kill";
+  }
   // A refusal's message on the client's terminal, kept there while tmux
   // stays locked, until a key.
   void expect_refusal_kept_until_a_key(ProgramRun& client, size_t from) {
@@ -124,12 +132,7 @@ TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
   ASSERT_TRUE(prompt_shown(client)) << ScreenModel(client.output()).text();
   const pid_t parent = until_match_parent();
   ASSERT_GT(parent, 0);
-  const std::vector<pid_t> runs = children_of(parent);
-  ASSERT_EQ(runs.size(), 1u);
-
-  const size_t from = client.output().size();
-  ASSERT_TRUE(signal_process(runs[0], SIGKILL));
-  ASSERT_TRUE(prompt_shown(client, from)) << "no fresh lock after a kill";
+  kill_the_run(client, parent);
   EXPECT_TRUE(running(parent));
   client.type("\x03");  // in the fresh run, an ordinary key
   enter(client, kPassword);
@@ -178,11 +181,7 @@ TEST_F(TmuxLockTest, TmuxShowsTheWrongPasswordsAfterTheUnlock) {
   enter_wrong();
   const pid_t parent = until_match_parent();
   ASSERT_GT(parent, 0);
-  const std::vector<pid_t> runs = children_of(parent);
-  ASSERT_EQ(runs.size(), 1u);
-  const size_t from = client.output().size();
-  ASSERT_TRUE(signal_process(runs[0], SIGKILL));
-  ASSERT_TRUE(prompt_shown(client, from)) << "no fresh lock after a kill";
+  kill_the_run(client, parent);
   enter_wrong();
   enter(client, kPassword);
   ASSERT_TRUE(shows_inner_shell(client)) << "tmux did not unlock after the password";
