@@ -5,7 +5,8 @@
 // terminal ended there. Bit 0 of the third says the locale is not UTF-8
 // (8-bit controls: each that begins or ends a sequence is read as ESC and
 // its 7-bit byte together). Every byte outside a sequence must give its own
-// key (after a lone ESC in an earlier read, Esc first); inside one, a byte
+// key (after a lone ESC in an earlier read, Esc first; an LF right after a
+// CR, in whichever read, none: the two are one Enter); inside one, a byte
 // gives nothing; a complete sequence gives at most the key its kind allows,
 // a broken one, one grown too long or one with Alt nothing; and the decoder
 // waits exactly while a sequence is open, for its end once a key's sequence
@@ -68,8 +69,7 @@ class Reference {
     while (i < events_.size()) {
       const Event& e = events_[i];
       if (e.kind != Event::Kind::kByte) {
-        after_cr_ = false;
-        ++i;
+        ++i;  // CR and then LF are one Enter however far apart they came
       } else if (e.byte == kEsc) {
         after_cr_ = false;
         const bool ends_string = esc_ends_string_;
@@ -224,7 +224,7 @@ class Reference {
 
   const std::vector<Event>& events_;
   std::vector<Expected> expected_;
-  bool after_cr_ = false;          // the last byte was CR, in the same read
+  bool after_cr_ = false;          // the last byte was CR, outside a sequence
   bool esc_ends_string_ = false;   // the ESC next came inside a string
 };
 

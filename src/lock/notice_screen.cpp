@@ -1,14 +1,14 @@
 #include "lock/notice_screen.h"
 
 #include "console/pc_codes.h"
-#include "lock/version.h"
 
 namespace sentrik {
 
 namespace {
 
-// The lock's name and version, with its blank at the end.
-constexpr Text kTitle = literal("Sentrik v" SENTRIK_VERSION_SHORT " ");
+// The lock's name and version, with its blank at the end: a text of the
+// lock's own, which the program's version (--version) does not change.
+constexpr Text kTitle = literal("Sentrik v2.8 ");
 constexpr Text kExplanation[] = {
     literal("This is a password protect, please take no offence by it."),
     literal("When the (P) promt comes up just type the password, and access"),

@@ -64,13 +64,11 @@ void KeyDecoder::step(uint8_t byte, DecodedKeys& keys) {
 
 void KeyDecoder::read_ended() {
   if (state_ == State::kEscape) apart_ = true;
-  after_cr_ = false;
 }
 
 std::optional<KeyCode> KeyDecoder::quiet() {
   const bool lone_esc = state_ == State::kEscape && !alt_ && !ends_string_;
   finish(std::nullopt);
-  after_cr_ = false;
   if (lone_esc) return keys::kEsc;
   return std::nullopt;
 }

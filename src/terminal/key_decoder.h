@@ -47,8 +47,9 @@ class KeyDecoder {
   // a begun sequence (a C0 control, DEL, a byte above 127) ends it
   // unfinished and is then a key of its own; ESC within a sequence starts
   // a new one. LF is Enter (tmux sends it for the keypad's, and Ctrl+J is
-  // the line's end in raw mode), but LF right after CR in the same read is
-  // that Enter's second half, as a terminal in newline mode sends it.
+  // the line's end in raw mode), but LF right after CR is that Enter's
+  // second half, as a terminal in newline mode sends it, whatever reads the
+  // two came in: a slow line may part them.
   DecodedKeys feed(uint8_t byte);
 
   // One read of the terminal ended: what comes next was sent apart. After
@@ -103,7 +104,7 @@ class KeyDecoder {
   bool alt_ = false;          // ESC ESC together: what follows is Alt-prefixed, nothing
   bool apart_ = false;        // kEscape: a read ended since the ESC
   bool ends_string_ = false;  // kEscape: the ESC came inside a string (ST's first half)
-  bool after_cr_ = false;     // kGround: the last byte of this read was CR
+  bool after_cr_ = false;     // kGround: the last byte was CR
   bool unknown_ = false;      // the sequence can be no known key
   uint8_t parameters_[kMaxParameters] = {};
   size_t parameter_count_ = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "posix/result.h"
 
@@ -11,9 +12,14 @@ namespace sentrik::terminal {
 
 class SharedLibrary {
  public:
+  // How its functions are found: in the library itself; or first where a
+  // linked library's would be, so that a library preloaded in front of it
+  // (a test's stand-in) still takes the calls.
+  enum class Lookup { kOwn, kAsIfLinked };
+
   // The library of `soname`, or why it cannot be loaded, in the loader's
   // words; `what` says what it is ("ALSA's library"), for the message.
-  static Result<SharedLibrary> open(const char* soname, const char* what);
+  static Result<SharedLibrary> open(const char* soname, const char* what, Lookup lookup = Lookup::kOwn);
 
   // Sets `function` to the library's function `name`; false if it has none.
   template <class Function>
@@ -24,11 +30,19 @@ class SharedLibrary {
   }
 
  private:
-  explicit SharedLibrary(void* handle) : handle_(handle) {}
+  SharedLibrary(void* handle, Lookup lookup) : handle_(handle), lookup_(lookup) {}
   void* symbol(const char* name) const;
 
   void* handle_;
+  Lookup lookup_;
 };
+
+// Whether a table of functions says kAsIfLinked (false when it says nothing).
+template <class Functions, class = void>
+struct looked_up_as_if_linked : std::false_type {};
+template <class Functions>
+struct looked_up_as_if_linked<Functions, std::void_t<decltype(Functions::kAsIfLinked)>>
+    : std::bool_constant<Functions::kAsIfLinked> {};
 
 // Inside a table of a library's functions: a pointer for each function
 // that LIST (an X-macro) names, of the type of the library's own
@@ -45,11 +59,15 @@ class SharedLibrary {
 
 // The functions of a table `Functions`, from its library, loaded on the
 // first call; or why not, the same on every call. The table names its
-// library (kLibrary, kWhat) and its functions (each(), as above).
+// library (kLibrary, kWhat), its functions (each(), as above), and may say
+// kAsIfLinked (see SharedLibrary::Lookup).
 template <class Functions>
 Result<const Functions*> loaded_functions() {
   static const Result<Functions> loaded = []() -> Result<Functions> {
-    const Result<SharedLibrary> library = SharedLibrary::open(Functions::kLibrary, Functions::kWhat);
+    constexpr SharedLibrary::Lookup kLookup = looked_up_as_if_linked<Functions>::value
+                                                  ? SharedLibrary::Lookup::kAsIfLinked
+                                                  : SharedLibrary::Lookup::kOwn;
+    const Result<SharedLibrary> library = SharedLibrary::open(Functions::kLibrary, Functions::kWhat, kLookup);
     if (!library) return library.error();
     Functions functions;
     std::string missing;

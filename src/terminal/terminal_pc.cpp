@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "terminal/tone_stretch.h"
@@ -29,8 +30,6 @@ constexpr std::chrono::milliseconds kEscapeWait{100};
 // 110 baud a key's longest sequence comes within it.
 constexpr std::chrono::milliseconds kSequenceWait{1000};
 
-constexpr size_t kReadBytes = 256;  // at a time
-
 // Rounded up, and 0 once it has passed.
 int ms_until(std::chrono::steady_clock::time_point when) {
   using std::chrono::milliseconds;
@@ -44,6 +43,9 @@ bool lock_in_memory(const void* start, size_t length) {
   return syscall(SYS_mlock, start, length) == 0;
 }
 void unlock_memory(const void* start, size_t length) { syscall(SYS_munlock, start, length); }
+
+// Not left out as a store nobody reads.
+void wipe(void* start, size_t length) { explicit_bzero(start, length); }
 
 }  // namespace
 
@@ -62,15 +64,15 @@ TerminalPc::TerminalPc(TerminalScreen& screen, SpeakerOutput& speaker, bool ring
   for (auto& row : video_) {
     for (Cell& cell : row) cell = kBlank;
   }
-  // Video memory holds the hidden entry and the queue its keys: keep both out
-  // of swap. Best effort: without the right to lock memory the lock still runs.
+  // Video memory holds the hidden entry, the queue its keys, and the read
+  // buffer what was typed: keep them out of swap. Best effort: without the
+  // right to lock memory the lock still runs.
   locked_ = lock_in_memory(this, sizeof *this);
 }
 
 TerminalPc::~TerminalPc() {
   ticks_.stop();  // before the wake-up closes, with the members
-  volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(&video_);
-  for (size_t i = 0; i < sizeof video_; ++i) bytes[i] = 0;
+  wipe(&video_, sizeof video_);
   if (locked_) unlock_memory(this, sizeof *this);
 }
 
@@ -108,8 +110,8 @@ void TerminalPc::read_keys() {
       hang_up();
       break;
     }
-    uint8_t bytes[kReadBytes];
-    const size_t asked = std::min(sizeof bytes, room);
+    uint8_t* const bytes = read_buffer_;
+    const size_t asked = std::min(sizeof read_buffer_, room);
     const ssize_t got = read(fd, bytes, asked);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
     if (got == 0 || (got < 0 && errno == EIO)) {  // how a terminal says it has hung up
@@ -126,6 +128,7 @@ void TerminalPc::read_keys() {
       for (const KeyCode key : decoder_.feed(bytes[i])) queue(key);
       if (!was_pending && decoder_.pending()) pending_since_ = now;
     }
+    wipe(bytes, static_cast<size_t>(got));  // the keys are queued; the typed bytes go
     // A full read may have left the rest of the same burst in the terminal.
     if (static_cast<size_t>(got) < asked) decoder_.read_ended();
     last_read_at_ = now;

@@ -104,6 +104,8 @@ class TerminalPc final : public Pc, private TickSink {
   UniqueFd wake_fd_;  // an eventfd the tick thread counts up, so no wake-up is lost
 
   Cell video_[kScreenRows][kScreenColumns];
+  static constexpr size_t kReadBytes = 256;  // at a time
+  uint8_t read_buffer_[kReadBytes] = {};  // what one read took, wiped once decoded
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_read_at_;  // the last bytes came
   std::chrono::steady_clock::time_point pending_since_;  // the decoder's sequences began

@@ -21,29 +21,32 @@ void no_fail_delay(int /*status*/, unsigned /*microseconds*/, void* /*data*/) {}
 
 Result<std::unique_ptr<AccountPassword>> AccountPassword::open(const std::string& user,
                                                                const std::string& terminal) {
-  std::unique_ptr<AccountPassword> password(new AccountPassword(user));
+  const Result<const PamLibrary*> pam = pam_library();
+  if (!pam) return pam.error();
+  std::unique_ptr<AccountPassword> password(new AccountPassword(**pam, user));
   if (Result<void> started = password->start(terminal); !started) return started.error();
   if (Result<void> tried = password->trial(); !tried) return tried.error();
   return password;
 }
 
-AccountPassword::AccountPassword(std::string user)
-    : user_(std::move(user)), conv_(conversation_.conversation()), entry_(EntryLine::kMaxEntry + 1) {}
+AccountPassword::AccountPassword(const PamLibrary& pam, std::string user)
+    : pam_(pam),
+      user_(std::move(user)), conv_(conversation_.conversation()), entry_(EntryLine::kMaxEntry + 1) {}
 
 AccountPassword::~AccountPassword() {
-  if (handle_ != nullptr) pam_end(handle_, last_status_);
+  if (handle_ != nullptr) pam_.pam_end(handle_, last_status_);
 }
 
 std::string AccountPassword::words(int status) {
   const std::string said = conversation_.take_messages();
-  return std::string(pam_strerror(handle_, status)) + (said.empty() ? "" : ": " + said);
+  return std::string(pam_.pam_strerror(handle_, status)) + (said.empty() ? "" : ": " + said);
 }
 
 Result<void> AccountPassword::start(const std::string& terminal) {
-  const int started = pam_start(kPamService, user_.c_str(), &conv_, &handle_);
+  const int started = pam_.pam_start(kPamService, user_.c_str(), &conv_, &handle_);
   if (started != PAM_SUCCESS) {
     handle_ = nullptr;  // pam_start leaves no handle to end
-    return failure(std::string("PAM could not start: ") + pam_strerror(nullptr, started));
+    return failure(std::string("PAM could not start: ") + pam_.pam_strerror(nullptr, started));
   }
   const struct {
     int item;
@@ -56,9 +59,9 @@ Result<void> AccountPassword::start(const std::string& terminal) {
   };
   for (const auto& item : items) {
     if (item.item == PAM_TTY && terminal.empty()) continue;  // none to name
-    if (const int set = pam_set_item(handle_, item.item, item.value); set != PAM_SUCCESS) {
+    if (const int set = pam_.pam_set_item(handle_, item.item, item.value); set != PAM_SUCCESS) {
       last_status_ = set;
-      return failure(std::string("PAM could not take ") + item.name + ": " + pam_strerror(handle_, set));
+      return failure(std::string("PAM could not take ") + item.name + ": " + pam_.pam_strerror(handle_, set));
     }
   }
   return {};
@@ -67,12 +70,12 @@ Result<void> AccountPassword::start(const std::string& terminal) {
 int AccountPassword::authenticate(const char* entry) {
   conversation_.answer_with(entry);
   // libpam wipes and drops its copy of the answer when this returns.
-  const int status = pam_authenticate(handle_, kFlags);
+  const int status = pam_.pam_authenticate(handle_, kFlags);
   conversation_.stop_answering();
   return last_status_ = status;
 }
 
-int AccountPassword::account() { return last_status_ = pam_acct_mgmt(handle_, kFlags); }
+int AccountPassword::account() { return last_status_ = pam_.pam_acct_mgmt(handle_, kFlags); }
 
 Result<void> AccountPassword::trial() {
   // The authentication alone: it fails, and the account step after a failed

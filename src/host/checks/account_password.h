@@ -10,6 +10,7 @@
 
 #include "host/checks/account_verdict.h"
 #include "host/checks/pam_conversation.h"
+#include "host/process/pam_library.h"
 #include "host/checks/secret_buffer.h"
 #include "lock/password_check.h"
 #include "posix/result.h"
@@ -20,9 +21,9 @@ constexpr const char* kPamService = "sentrik";
 
 class AccountPassword final : public PasswordCheck {
  public:
-  // PAM started for the account named `user` on `terminal` (a device name;
-  // "" for none) and proved by one trial of its authentication; or why the
-  // account's password cannot be checked. Root's process may check any account's
+  // PAM loaded and started for the account named `user` on `terminal` (a
+  // device name; "" for none) and proved by one trial of its
+  // authentication; or why the account's password cannot be checked. Root's process may check any account's
   // password: for --machine, the user at the console.
   static Result<std::unique_ptr<AccountPassword>> open(const std::string& user, const std::string& terminal);
   ~AccountPassword();  // pam_end
@@ -38,7 +39,7 @@ class AccountPassword final : public PasswordCheck {
   const std::string& last_words() const { return last_words_; }
 
  private:
-  explicit AccountPassword(std::string user);
+  AccountPassword(const PamLibrary& pam, std::string user);
   Result<void> start(const std::string& terminal);
   Result<void> trial();
   // pam_authenticate with `entry` as the only answer; pam_acct_mgmt, asked
@@ -47,6 +48,7 @@ class AccountPassword final : public PasswordCheck {
   int account();
   std::string words(int status);
 
+  const PamLibrary& pam_;
   std::string user_;
   PamConversation conversation_;
   pam_conv conv_;

@@ -2,6 +2,8 @@
 
 #include <syslog.h>
 
+#include <climits>
+
 namespace sentrik::host {
 
 namespace {
@@ -16,11 +18,31 @@ std::string time_of(std::time_t when, std::time_t now) {
   return text;
 }
 
+std::string counted(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace
 
+// Counts stop at their largest value rather than wrap.
+void AttemptTally::add_wrong(std::time_t at) {
+  if (wrong < INT_MAX) ++wrong;
+  if (first_wrong == 0) first_wrong = at;
+}
+
+void AttemptTally::add_alarm() {
+  if (alarms < INT_MAX) ++alarms;
+}
+
 AttemptRecord::AttemptRecord(PasswordCheck& check, RecordSink& sink, std::string who,
-                             const std::string& what, WhyFailed why_failed)
-    : check_(check), sink_(sink), who_(std::move(who)), why_failed_(std::move(why_failed)) {
+                             const std::string& what, WhyFailed why_failed, AttemptTally earlier,
+                             AttemptsTold* told)
+    : check_(check),
+      sink_(sink),
+      who_(std::move(who)),
+      why_failed_(std::move(why_failed)),
+      told_(told),
+      tally_(earlier) {
   sink_.write(LOG_INFO, who_ + ": locked; " + what + " unlocks");
 }
 
@@ -32,7 +54,8 @@ bool AttemptRecord::matches(Text entry_field) {
     return true;
   }
   ++wrong_;
-  last_wrong_ = std::time(nullptr);
+  tally_.add_wrong(std::time(nullptr));
+  if (told_ != nullptr) told_->wrong_password();
   const std::string why = why_failed_ ? why_failed_() : "";
   if (why.empty()) {
     sink_.write(LOG_NOTICE, attempt + "wrong password");
@@ -44,13 +67,16 @@ bool AttemptRecord::matches(Text entry_field) {
 
 void AttemptRecord::alarm_ran() {
   sink_.write(LOG_WARNING, who_ + ": intruder alarm after " + std::to_string(wrong_) + " wrong passwords");
+  tally_.add_alarm();
+  if (told_ != nullptr) told_->alarm_ran();
 }
 
 std::optional<std::string> AttemptRecord::summary(std::time_t now) const {
-  if (wrong_ == 0) return std::nullopt;
-  const std::string at = time_of(last_wrong_, now);
-  if (wrong_ == 1) return "sentrik: 1 wrong password while locked, at " + at;
-  return "sentrik: " + std::to_string(wrong_) + " wrong passwords while locked, the last at " + at;
+  if (tally_.wrong == 0) return std::nullopt;  // and so no alarm
+  std::string line = "sentrik: " + counted(tally_.wrong, "wrong password", "wrong passwords");
+  if (tally_.alarms > 0) line += " and " + counted(tally_.alarms, "alarm", "alarms");
+  line += " while locked, ";
+  return line + (tally_.wrong == 1 ? "at " : "the first at ") + time_of(tally_.first_wrong, now);
 }
 
 }  // namespace sentrik::host

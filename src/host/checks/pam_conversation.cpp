@@ -1,10 +1,12 @@
 #include "host/checks/pam_conversation.h"
 
+#include <langinfo.h>
 #include <sodium.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace sentrik::host {
 
@@ -26,6 +28,59 @@ void drop_replies(pam_response* replies, int count) {
   std::free(replies);
 }
 
+constexpr char kInPlaceOfControl = ' ';
+
+// The length of the UTF-8 character at the start of `text` that is no C1
+// control (U+0080-U+009F), or 0 where none begins: a lone or broken byte,
+// an overlong form, a surrogate, beyond U+10FFFF.
+size_t printable_utf8(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  size_t length;
+  char32_t c;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, c = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte(i) & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c <= 0x9F) return 0;
+  return length;
+}
+
+// `text` with every control made a blank, so that it can neither move the
+// cursor, ring, nor begin a sequence, on the terminal or in tmux: C0, DEL,
+// and C1 too, as the 8-bit bytes 80h-9Fh of a locale that is not UTF-8 or
+// as the characters U+0080-U+009F of one that is (where every byte that
+// begins no whole character goes as well).
+std::string without_controls(std::string text) {
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7f) text[i] = kInPlaceOfControl;
+      ++i;
+    } else if (!utf8) {
+      if (c <= 0x9F) text[i] = kInPlaceOfControl;
+      ++i;
+    } else if (const size_t length = printable_utf8(std::string_view(text).substr(i)); length > 0) {
+      i += length;
+    } else {
+      text[i++] = kInPlaceOfControl;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 void PamConversation::answer_with(const char* entry) {
@@ -44,12 +99,8 @@ std::string PamConversation::take_messages() {
 
 void PamConversation::keep_message(const char* text) {
   if (text == nullptr || messages_.size() >= kMaxMessages) return;
-  std::string message(text, strnlen(text, kMaxMessageLength));
-  // Shown on the terminal later: nothing in it may move the cursor or ring.
-  for (char& c : message) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  }
-  messages_.push_back(std::move(message));
+  // Shown on the terminal and by tmux later.
+  messages_.push_back(without_controls(std::string(text, strnlen(text, kMaxMessageLength))));
 }
 
 int PamConversation::converse(int count, const pam_message** messages, pam_response** replies,

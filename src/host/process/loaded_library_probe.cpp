@@ -10,6 +10,9 @@
 #elif defined(SENTRIK_PROBE_SYSTEMD)
 #include "host/process/systemd_library.h"
 #define SENTRIK_PROBED_FUNCTIONS SENTRIK_SYSTEMD_FUNCTIONS
+#elif defined(SENTRIK_PROBE_PAM)
+#include "host/process/pam_library.h"
+#define SENTRIK_PROBED_FUNCTIONS SENTRIK_PAM_FUNCTIONS
 #endif
 
 using Function = void (*)();

@@ -120,6 +120,7 @@ class LockRun {
   EntryLine& entry_ = *new (entry_memory_.data()) EntryLine{};
   std::optional<terminal::Sound> sound_;
   std::optional<SystemLog> log_;
+  std::optional<AttemptsToTheSupervisor> told_;
   std::optional<AttemptRecord> record_;
   // The screen outlives the signals, which are given back first.
   terminal::TerminalScreen screen_;
@@ -205,8 +206,13 @@ Result<void> LockRun::take_terminal() {
   const std::string what = lock_.stands_in.empty()
                                ? password.name()
                                : password.name() + ", in place of the lock password (" + lock_.stands_in + ")";
+  // Under a supervisor the count goes on from the runs before, and each
+  // attempt is told to it as it happens, for the runs after.
+  if (supervised_ != nullptr) told_.emplace(supervised_->link);
   record_.emplace(password.check(), *log_, lock_.user + " on " + terminal_label(terminal_device()), what,
-                  [&password] { return password.why_last_failed(); });
+                  [&password] { return password.why_last_failed(); },
+                  supervised_ != nullptr ? supervised_->link.earlier : AttemptTally{},
+                  told_ ? &*told_ : nullptr);
   if (const Result<void> caught = signals_.catch_them(); !caught) return caught;
   // A supervisor mends what a run killed by a fault leaves: the terminal
   // stays held. Alone, the run gives it back as it dies.

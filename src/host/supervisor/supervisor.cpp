@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <optional>
 
@@ -34,7 +35,10 @@ constexpr milliseconds kPauseAfterFault{1000};
 // How long a run told to end may take to end before it is killed.
 constexpr milliseconds kGraceToEnd{5000};
 
+// What a run tells through its pipe, a byte each.
 constexpr char kShownByte = 'L';
+constexpr char kWrongByte = 'W';
+constexpr char kAlarmByte = 'A';
 
 // The terminal's hang-up ends a supervisor that guards it as SIGHUP would.
 struct Ending {
@@ -90,28 +94,28 @@ class Supervisor {
   // One child from its fork to its end, or to the ending signal that came
   // first, in `ending`.
   RunEnd one_run(std::optional<Ending>& ending) {
-    int shown_pipe[2];
-    if (pipe2(shown_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return not_started(std::strerror(errno));
-    UniqueFd shown(shown_pipe[0]);
-    UniqueFd tell(shown_pipe[1]);
+    int report_pipe[2];
+    if (pipe2(report_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return not_started(std::strerror(errno));
+    UniqueFd reports(report_pipe[0]);
+    UniqueFd tell(report_pipe[1]);
     Result<ChildProcess> child = ChildProcess::start([&] {
-      shown.reset();
+      reports.reset();
       signals_.in_child();
       // A supervisor killed outright must not leave a run that nobody waits
       // for: its death hangs the run up.
       if (prctl(PR_SET_PDEATHSIG, SIGHUP) != 0 || getppid() != self_) return kExitSignalBase + SIGHUP;
-      return how_.run(SupervisorLink{tell.get(), self_});
+      return how_.run(SupervisorLink{tell.get(), self_, tally_});
     });
     tell.reset();
     if (!child) return not_started(child.why());
-    // Kept open until the child has ended, so that its one write never meets
-    // a closed pipe.
-    int watched = shown.get();
+    // Kept open until the child has ended, so that its writes never meet a
+    // closed pipe.
+    int watched = reports.get();
     std::optional<RunEnd> end;
     while (!(end = child->ended())) {
       const SupervisorSignals::Event event = signals_.next(watched, terminal(), std::nullopt);
       if (event.kind == SupervisorSignals::Event::kReadable) {
-        if (!read_shown(watched)) watched = -1;  // the byte read, or the run's end
+        if (!read_reports(watched)) watched = -1;  // the run's end
       } else if (event.kind == SupervisorSignals::Event::kEndingSignal) {
         ending = Ending{event.signal_number};
       } else if (event.kind == SupervisorSignals::Event::kHangUp) {
@@ -122,20 +126,30 @@ class Supervisor {
         break;
       }
     }
-    if (watched >= 0) read_shown(watched);  // a byte written just before the end
+    if (watched >= 0) read_reports(watched);  // bytes written just before the end
     return *end;
   }
 
-  // Whether the pipe may hold more.
-  bool read_shown(int fd) {
-    char byte;
-    const ssize_t got = read(fd, &byte, 1);
-    if (got < 0) return errno == EINTR || errno == EAGAIN;
-    if (got == 1 && byte == kShownByte && !shown_) {
+  // What the pipe holds now; whether it may hold more.
+  bool read_reports(int fd) {
+    for (;;) {
+      char bytes[64];
+      const ssize_t got = read(fd, bytes, sizeof bytes);
+      if (got < 0) return errno == EINTR || errno == EAGAIN;
+      if (got == 0) return false;
+      for (ssize_t i = 0; i < got; ++i) report(bytes[i]);
+    }
+  }
+
+  void report(char byte) {
+    if (byte == kWrongByte) {
+      tally_.add_wrong(std::time(nullptr));
+    } else if (byte == kAlarmByte) {
+      tally_.add_alarm();
+    } else if (byte == kShownByte && !shown_) {
       shown_ = true;
       if (how_.shown) how_.shown();
     }
-    return false;
   }
 
   RunEnd not_started(const std::string& why) {
@@ -196,15 +210,24 @@ class Supervisor {
   const pid_t self_ = getpid();
   SupervisorSignals signals_;
   bool shown_ = false;
+  AttemptTally tally_;  // of every run so far, handed to the next
 };
+
+// A byte to the supervisor, or nothing: the pipe does not block, and a lost
+// byte only makes the count after the unlock short.
+void tell_quietly(int fd, char byte) { (void)!write(fd, &byte, 1); }
 
 }  // namespace
 
 void tell_shown(const SupervisorLink& link) {
-  if (write(link.shown_fd, &kShownByte, 1) != 1) {
+  if (write(link.report_fd, &kShownByte, 1) != 1) {
     std::fprintf(stderr, "sentrik: could not tell the supervisor the lock is shown: %s\n", std::strerror(errno));
   }
 }
+
+void AttemptsToTheSupervisor::wrong_password() { tell_quietly(fd_, kWrongByte); }
+
+void AttemptsToTheSupervisor::alarm_ran() { tell_quietly(fd_, kAlarmByte); }
 
 bool supervisor_gone(const SupervisorLink& link) { return getppid() != link.supervisor; }
 

@@ -79,7 +79,7 @@ const EntryCase kEntries[] = {
     {"right at once", kRight, {kRight}, nullptr},
     {"a wrong one first", kRight, {"right one", kRight}, "sentrik: 1 wrong password while locked, at "},
     {"two wrong first", kRight, {"Right on", "Right one!", kRight},
-     "sentrik: 2 wrong passwords while locked, the last at "},
+     "sentrik: 2 wrong passwords while locked, the first at "},
     {"blanks before it are skipped, a comma ends it", kRight, {"   Right one,and more"}, nullptr},
     // (pam_matrix drops blanks at the start of its passwords; the real
     // pam_unix test has one that starts with blanks.)

@@ -109,6 +109,31 @@ TEST_F(EscapeTest, TheLockHoldsOrEndsWithoutOpening) {
 // The terminal taken away: nothing is left to give back, and the lock ends
 // at once (within seconds, on a busy machine) instead of spinning on a dead
 // terminal.
+// A terminal in newline mode sends CR LF for Enter, and over a slow line the
+// two come in two reads: still one Enter, so that four wrong passwords stay
+// four (not eight, which would have run the alarm) and the right one opens.
+TEST_F(EscapeTest, CrAndLfOfOneEnterInTwoReadsAreOneEnter) {
+  auto run = start({"--sound", "off"});
+  ASSERT_TRUE(prompt_shown(*run)) << ScreenModel(run->output()).text();
+  const auto enter_in_two_reads = [&](const std::string& keys) {
+    run->type(keys);
+    ASSERT_TRUE(entry_shows(*run, keys.size()));
+    run->type("\r");
+    usleep(kPastEscapeDelay);
+    run->type("\n");
+  };
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    SCOPED_TRACE(attempt);
+    enter_in_two_reads(kWrong);
+    ASSERT_TRUE(entry_shows(*run, 0)) << "no fresh prompt after the wrong password";
+  }
+  usleep(kPastEscapeDelay);  // an alarm would have begun by now
+  EXPECT_NE(ScreenModel(run->output()).row(0).rfind("INTRUDER!", 0), 0u) << "the alarm ran";
+  enter_in_two_reads(kPassword);
+  EXPECT_EQ(run->exit_within(20000), kExitSuccess) << ScreenModel(run->output()).text();
+  EXPECT_NE(run->output().find("sentrik: 4 wrong passwords while locked"), std::string::npos) << run->output();
+}
+
 TEST_F(EscapeTest, TheTerminalClosedEndsTheLockAsAHangUp) {
   auto run = start({"--sound", "off"});
   ASSERT_TRUE(prompt_shown(*run));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "host/process/refusal.h"
 #include "host/tests/lock_fixture.h"
@@ -108,6 +109,10 @@ TEST_F(FaultTest, AtStartAWrongLibsodiumOrAMissingLibraryIsARefusal) {
        {"--sound", "alsa"},
        "sentrik: --sound alsa: ALSA's library libasound.so.2 cannot be loaded: "
        "/nonexistent/libasound.so.2: cannot open shared object file"},
+      {"no PAM library for --account", {"SENTRIK_TEST_FAULT=dlopen", "SENTRIK_TEST_FAULT_NAME=libpam"},
+       {"--account", "--sound", "off"},
+       "the account password cannot be checked here (PAM service sentrik, /etc/pam.d/sentrik): "
+       "PAM's library libpam.so.0 cannot be loaded: /nonexistent/libpam.so.0: cannot open shared object file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,6 +121,23 @@ TEST_F(FaultTest, AtStartAWrongLibsodiumOrAMissingLibraryIsARefusal) {
     EXPECT_NE(run->output().find(c.message), std::string::npos) << run->output();
     EXPECT_EQ(run->output().find('\x1b'), std::string::npos) << "the terminal was written to";
   }
+}
+
+// The libraries loaded only on use are not in a lock that does not use
+// them: a lock with its own password and no sound maps neither PAM's (nor
+// the modules it brings), nor ALSA's, nor systemd's.
+TEST_F(FaultTest, ALockWithItsOwnPasswordMapsNoLibraryItDoesNotUse) {
+  auto run = start({"--sound", "off"});
+  ASSERT_TRUE(prompt_shown(*run)) << run->output();
+  std::ifstream maps("/proc/" + std::to_string(run->pid()) + "/maps");
+  std::string mapped;
+  for (std::string line; std::getline(maps, line);) mapped += line + "\n";
+  ASSERT_NE(mapped.find("libc.so.6"), std::string::npos) << "no maps read";
+  for (const char* library : {"libpam.so", "pam_unix.so", "libasound.so", "libsystemd.so"}) {
+    EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is mapped";
+  }
+  enter(*run, kPassword);
+  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
 }
 
 // Chosen by itself, the sound passes over ALSA without its library, says

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,6 +68,33 @@ TEST(PamConversation, KeepsMessagesAndNeverAnswersThem) {
   // Shown on the terminal later: no control characters.
   EXPECT_EQ(conversation.take_messages(), "Your account has expired ring  and move");
   EXPECT_EQ(conversation.take_messages(), "");
+}
+
+// C1 controls (CSI as 9Bh, say) would begin sequences too, on a terminal
+// that takes 8-bit controls and in tmux: blanked, as the bytes 80h-9Fh where
+// the locale is not UTF-8, as U+0080-U+009F (and broken UTF-8) where it is;
+// the text of other languages stays.
+TEST(PamConversation, KeepsNoC1Controls) {
+  const struct {
+    const char* locale;
+    const char* said;
+    const char* kept;
+  } cases[] = {
+      {"C.UTF-8", "a\x9b" "31m b\x85" "c", "a 31m b c"},
+      {"C.UTF-8", "a\xc2\x9b" "31m \xc2\x90q", "a  31m   q"},
+      {"C.UTF-8", "\xd0\x9f\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c \xe2\x82\xac \xc3\xa9 \xc2\xa0",
+       "\xd0\x9f\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c \xe2\x82\xac \xc3\xa9 \xc2\xa0"},
+      {"C.UTF-8", "overlong \xc0\x9b, surrogate \xed\xa0\x80, cut \xe2\x82", "overlong   , surrogate    , cut   "},
+      {"C", "a\x9b" "31m b\x85" "c \x80\x9f", "a 31m b c   "},
+      {"C", "\xd0\x9f\xc3\xa9", "\xd0 \xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
+    PamConversation conversation;
+    ASSERT_EQ(ask(conversation, {message(PAM_ERROR_MSG, c.said)}).status, PAM_SUCCESS);
+    EXPECT_EQ(conversation.take_messages(), c.kept) << c.locale << ": " << c.said;
+  }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(PamConversation, RefusesEveryOtherQuestionWholly) {

@@ -121,10 +121,10 @@ std::vector<std::string> clock_times(std::time_t from, std::time_t to) {
 
 TEST_P(RecordTest, EachAttemptIsLoggedAndTheWrongOnesCountedAfterTheUnlock) {
   LockSession session = lock();
+  const std::time_t before_first = std::time(nullptr);
   session.enter(kWrong[0]);
-  const std::time_t before_last = std::time(nullptr);
+  const std::time_t after_first = std::time(nullptr);
   session.enter(kWrong[1]);
-  const std::time_t after_last = std::time(nullptr);
   session.enter(kRight);
   ASSERT_EQ(session.end(), kExitSuccess) << session.output();
 
@@ -140,9 +140,9 @@ TEST_P(RecordTest, EachAttemptIsLoggedAndTheWrongOnesCountedAfterTheUnlock) {
 
   const std::string output = session.output();
   bool counted = false;
-  for (const std::string& at : clock_times(before_last, after_last)) {
+  for (const std::string& at : clock_times(before_first, after_first)) {
     counted = counted ||
-              output.find("sentrik: 2 wrong passwords while locked, the last at " + at + "\r\n") != std::string::npos;
+              output.find("sentrik: 2 wrong passwords while locked, the first at " + at + "\r\n") != std::string::npos;
   }
   EXPECT_TRUE(counted) << output;
 }

@@ -99,6 +99,14 @@ class TmuxLockTest : public LockFixture {
     });
     return parent;
   }
+  // The one run of the supervisor `parent` killed, and a fresh lock shown.
+  static void kill_the_run(ProgramRun& client, pid_t parent) {
+    const std::vector<pid_t> runs = children_of(parent);
+    ASSERT_EQ(runs.size(), 1u);
+    const size_t from = client.output().size();
+    ASSERT_TRUE(signal_process(runs[0], SIGKILL));
+    ASSERT_TRUE(prompt_shown(client, from)) << "no fresh lock after a kill";
+  }
   // A refusal's message on the client's terminal, kept there while tmux
   // stays locked, until a key.
   void expect_refusal_kept_until_a_key(ProgramRun& client, size_t from) {
@@ -124,12 +132,7 @@ TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
   ASSERT_TRUE(prompt_shown(client)) << ScreenModel(client.output()).text();
   const pid_t parent = until_match_parent();
   ASSERT_GT(parent, 0);
-  const std::vector<pid_t> runs = children_of(parent);
-  ASSERT_EQ(runs.size(), 1u);
-
-  const size_t from = client.output().size();
-  ASSERT_TRUE(signal_process(runs[0], SIGKILL));
-  ASSERT_TRUE(prompt_shown(client, from)) << "no fresh lock after a kill";
+  kill_the_run(client, parent);
   EXPECT_TRUE(running(parent));
   client.type("\x03");  // in the fresh run, an ordinary key
   enter(client, kPassword);
@@ -161,22 +164,30 @@ TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
 
 // What the lock has to say after an unlock goes to tmux too, since tmux
 // redraws its client over the line on standard error: shown on the
-// client's status line until a key is pressed there.
+// client's status line until a key is pressed there. It counts the wrong
+// passwords of every run, of one killed since too.
 TEST_F(TmuxLockTest, TmuxShowsTheWrongPasswordsAfterTheUnlock) {
   use_the_readme_line(kReadmeLine);
   ProgramRun client({"/bin/sh", "-c", "exec " + tmux_ + " attach -t inner"}, {});
   ASSERT_TRUE(shows_inner_shell(client)) << ScreenModel(client.output()).text();
   lock_client();
   ASSERT_TRUE(prompt_shown(client)) << ScreenModel(client.output()).text();
-  client.type(kWrong);
-  ASSERT_TRUE(entry_shows(client, std::string(kWrong).size()));
-  client.type("\r");
-  ASSERT_TRUE(entry_shows(client, 0)) << "no fresh prompt after the wrong password";
+  const auto enter_wrong = [&] {
+    client.type(kWrong);
+    ASSERT_TRUE(entry_shows(client, std::string(kWrong).size()));
+    client.type("\r");
+    ASSERT_TRUE(entry_shows(client, 0)) << "no fresh prompt after the wrong password";
+  };
+  enter_wrong();
+  const pid_t parent = until_match_parent();
+  ASSERT_GT(parent, 0);
+  kill_the_run(client, parent);
+  enter_wrong();
   enter(client, kPassword);
   ASSERT_TRUE(shows_inner_shell(client)) << "tmux did not unlock after the password";
 
   constexpr int kStatusRow = 24;
-  const std::string said = "sentrik: 1 wrong password while locked, at ";
+  const std::string said = "sentrik: 2 wrong passwords while locked, the first at ";
   const auto status_says = [&] { return ScreenModel(client.output()).row(kStatusRow).rfind(said, 0) == 0; };
   EXPECT_TRUE(eventually(status_says)) << ScreenModel(client.output()).text();
   usleep(1'500'000);  // twice tmux's display-time

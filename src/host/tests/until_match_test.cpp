@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <ctime>
 #include <fstream>
 
 #include "host/process/refusal.h"
@@ -103,6 +105,47 @@ TEST_F(UntilMatchTest, TheAlarmIsFollowedByAFreshRunAndOnlyThePasswordEndsIt) {
   enter(*run, kPassword);
   EXPECT_EQ(run->exit_within(20000), kExitSuccess);
   expect_terminal_given_back(*run);
+}
+
+// The line after the unlock counts the wrong passwords of every run since
+// the supervisor started, a run killed among them, and the alarms; its time
+// is the first one's.
+TEST_F(UntilMatchTest, TheLineAfterTheUnlockCountsEveryRun) {
+  auto run = start_locked();
+  const pid_t alarmed = lock_of(*run);
+  const std::time_t before_first = std::time(nullptr);
+  five_wrong_to_alarm(*run);
+  const std::time_t alarm_began = std::time(nullptr);
+  size_t from = run->output().size();
+  ASSERT_TRUE(eventually([&] { return !running(alarmed); }, kAlarmEndsWithinMs));
+  expect_fresh_run(*run, alarmed, from);
+  const auto enter_wrong = [&] {
+    run->type(kWrong);
+    ASSERT_TRUE(entry_shows(*run, std::string(kWrong).size()));
+    run->type("\r");
+    ASSERT_TRUE(entry_shows(*run, 0)) << "no fresh prompt after the wrong password";
+  };
+  enter_wrong();
+  const pid_t killed = lock_of(*run);
+  from = run->output().size();
+  ASSERT_TRUE(signal_process(killed, SIGKILL));
+  expect_fresh_run(*run, killed, from);
+  enter_wrong();
+  enter(*run, kPassword);
+  EXPECT_EQ(run->exit_within(20000), kExitSuccess);
+  const std::string output = run->output();
+  const std::string said = "sentrik: 7 wrong passwords and 1 alarm while locked, the first at ";
+  const size_t at = output.find(said);
+  ASSERT_NE(at, std::string::npos) << output.substr(output.rfind("\x1b[?1049l") + 1);
+  bool first = false;
+  for (std::time_t t = before_first; t <= alarm_began; ++t) {
+    std::tm local{};
+    char clock[16];
+    localtime_r(&t, &local);
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    first = first || output.compare(at + said.size(), std::strlen(clock), clock) == 0;
+  }
+  EXPECT_TRUE(first) << "not the first one's time: " << output.substr(at);
 }
 
 TEST_F(UntilMatchTest, TheSettingsAreReadOnceWhateverIsDoneToThemWhileLocked) {

@@ -57,8 +57,13 @@ const DecodeCase kCases[] = {
     // Single bytes.
     {"printable", {"aZ~ 0|\""}, "1E61 2C5A 297E 3920 0B30 2B7C 2822"},
     {"Enter, Tab, Backspace as BS and as DEL", {"\r\t\b\x7f"}, "1C0D 0F09 0E08 0E08"},
-    {"LF is Enter; CR LF in one read is one", {"\n", "\r\n", "\r", "\n", "\n\n", "\n\r"},
-     "1C0D 1C0D 1C0D 1C0D 1C0D 1C0D 1C0D 1C0D"},
+    {"LF alone is Enter (Ctrl+J, tmux's keypad Enter)", {"\n", "\n\n", "\n\r", "a\n"},
+     "1C0D 1C0D 1C0D 1C0D 1C0D 1E61 1C0D"},
+    // A terminal in newline mode sends CR LF, which a slow line may part.
+    {"CR LF is one Enter, in one read or in two", {"\r\n", "\r", "\n", "x\r", "\nx", "\r\r", "\n"},
+     "1C0D 1C0D 2D78 1C0D 2D78 1C0D 1C0D"},
+    {"CR LF in two reads, the next one soon", {"\r", "\n", "\r", "\n\n"}, "1C0D 1C0D 1C0D", Then::kMore},
+    {"CR that breaks a sequence, then LF apart", {"\x1b[1;\r", "\n"}, "1C0D"},
     {"Ctrl and a letter", {"\x01\x03\x04\x1a"}, "1E01 2E03 2004 2C1A"},
     {"Ctrl and a digit or sign", {"\0\x1c\x1d\x1e\x1f"sv}, "0300 2B1C 1B1D 071E 0C1F"},
     {"bytes above 127 have no scan code", {"\xc3\xa9\x80\xff"}, "00C3 00A9 0080 00FF"},

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,6 +59,12 @@ struct Events : RunEvents {
   void terminal_gone(TerminalPc&) override { seen.push_back(0); }
   void fault(TerminalPc&, const std::string& why) override { ADD_FAILURE() << why; }
 };
+
+// Whether `fd` has bytes to read within a while.
+bool eventually_readable(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, 5000) == 1;
+}
 
 struct TerminalPcTest : testing::Test {
   TerminalScreen screen;  // never opened
@@ -163,6 +175,97 @@ TEST_F(TerminalPcTest, VideoMemoryHoldsWhatWasStored) {
   EXPECT_EQ(pc->load_cell(24, 79).attribute, 0x1E);
   EXPECT_EQ(pc->load_cell(0, 0).character, ' ');
   EXPECT_EQ(pc->load_cell(0, 0).attribute, 0x07);
+}
+
+// What a read of the terminal took is gone once its keys are queued: no
+// copy as typed is left behind, not even in the stack a call below left.
+// The screen is opened on a pseudo-terminal put in place of standard input
+// and output for the while.
+class TerminalPcReadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{25, 80, 0, 0};
+    int slave = -1;
+    ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, &size), 0);
+    std::fflush(stdout);
+    saved_in_ = dup(STDIN_FILENO);
+    saved_out_ = dup(STDOUT_FILENO);
+    ASSERT_GE(dup2(slave, STDIN_FILENO), 0);
+    ASSERT_GE(dup2(slave, STDOUT_FILENO), 0);
+    close(slave);
+    setenv("TERM", "xterm", 1);
+    opened_ = static_cast<bool>(screen_.open());
+  }
+  void TearDown() override { give_back(); }
+  // Standard input and output as they were, so that what the test says is seen.
+  void give_back() {
+    if (master_ < 0) return;
+    pc_.reset();
+    screen_.close();
+    std::fflush(stdout);
+    dup2(saved_in_, STDIN_FILENO);
+    dup2(saved_out_, STDOUT_FILENO);
+    close(saved_in_);
+    close(saved_out_);
+    close(master_);
+    master_ = -1;
+  }
+
+  int master_ = -1, saved_in_ = -1, saved_out_ = -1;
+  bool opened_ = false;
+  TerminalScreen screen_;
+  RecordingOutput output_;
+  Events events_;
+  std::unique_ptr<TerminalPc> pc_;
+};
+
+// Calls `f` this many KiB down the stack, so that whatever its frames leave
+// lies below what the caller later uses.
+template <class F>
+[[gnu::noinline]] void deep_down(int kib, F f) {
+  volatile char room[1024];
+  room[0] = 0;
+  if (kib > 0) {
+    deep_down(kib - 1, f);
+  } else {
+    f();
+  }
+  room[1] = room[0];
+}
+
+// Where `bytes` are in this thread's stack, as they stand.
+bool on_the_stack(std::string_view bytes) {
+  std::ifstream maps("/proc/self/maps");
+  unsigned long start = 0, end = 0;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.size() > 7 && line.compare(line.size() - 7, 7, "[stack]") == 0) {
+      std::sscanf(line.c_str(), "%lx-%lx", &start, &end);
+    }
+  }
+  if (start == 0) return false;
+  std::vector<char> copy(end - start);
+  const int memory = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  const ssize_t got = pread(memory, copy.data(), copy.size(), static_cast<off_t>(start));
+  close(memory);
+  return got > 0 && std::string_view(copy.data(), static_cast<size_t>(got)).find(bytes) != std::string_view::npos;
+}
+
+TEST_F(TerminalPcReadTest, WhatWasReadIsWipedOnceItsKeysAreQueued) {
+  if (!opened_) give_back();
+  ASSERT_TRUE(opened_);
+  static const char kTyped[] = "qZ%&~^Qz";  // written from here, never copied to the stack
+  const std::string_view typed(kTyped, sizeof kTyped - 1);
+  events_.fd = -1;
+  pc_ = std::make_unique<TerminalPc>(screen_, output_, false, Outside{-1, events_});
+  ASSERT_EQ(write(master_, kTyped, typed.size()), static_cast<ssize_t>(typed.size()));
+  ASSERT_TRUE(eventually_readable(STDIN_FILENO));
+  deep_down(128, [&] { ASSERT_TRUE(pc_->key_waiting()); });
+  size_t same = 0;  // the keys' characters, compared and not kept
+  for (size_t i = 0; pc_->key_waiting(); ++i) same += (pc_->take_key() & 0xFF) == uint8_t(kTyped[i % typed.size()]);
+  const bool left = on_the_stack(typed);
+  give_back();
+  EXPECT_EQ(same, typed.size());
+  EXPECT_FALSE(left) << "the typed bytes were left in the stack";
 }
 
 }  // namespace

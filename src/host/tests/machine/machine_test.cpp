@@ -508,6 +508,9 @@ TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
   ASSERT_TRUE(notice_shown(kPassword.size(), seconds(20))) << why_no_notice(kPassword.size());
   ASSERT_TRUE(guest().press({"ret"}));
   EXPECT_EQ(lock_status(), kExitSuccess) << said();
+  // The line after the unlock counts the alarm's run too.
+  EXPECT_NE(said().find("sentrik: 5 wrong passwords and 1 alarm while locked, the first at "), std::string::npos)
+      << said();
   expect_machine_given_back();
 
   // What the PC speaker itself sounded, as QEMU recorded it (only the time
