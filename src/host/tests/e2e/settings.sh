@@ -3,6 +3,8 @@
 # every refusal to start.
 
 case_first_run() {
+  # Only a command typed at a shell's prompt asks (see passer_by_test.cpp).
+  local AT_THE_PROMPT=1
   # An empty password is refused at once, before it is asked for again.
   start_lock --sound off
   wait_for "the first-run question" on_screen "New lock password: "
