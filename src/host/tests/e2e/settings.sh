@@ -201,7 +201,7 @@ case_address_space() {
     for limit in 80000 needed-4096 needed-1 needed needed+1024 needed+8192; do
       [[ -n $needed ]] || [[ $limit != needed* ]] || fail "no need found"
       limit=$((limit))
-      MEMORY_KIB=$limit start_lock --sound off $until_match
+      MEMORY_KIB=$limit start_lock --sound off ${until_match:+"$until_match"}
       if [[ -z $needed ]] || ((limit < needed)); then
         wait_for "the refusal at ulimit -v $limit" grep -q 'allow at least that with: ulimit -v [0-9]*' "$RUN/raw"
         if [[ -n $until_match ]]; then
