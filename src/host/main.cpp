@@ -43,9 +43,11 @@ int run(int argc, char** argv) {
     case Action::kSetOwner: return set_owner(*config, options.owner);
     case Action::kWriteDos: return write_dos(*config, options);
     case Action::kUseAccount: return use_account(*config);
-    default:
-      if (options.until_match) return lock_until_match(lock_request_of(*config, options));
-      return lock_this_terminal(lock_request_of(*config, options));
+    default: {
+      const LockRequest request = lock_request_of(*config, options);
+      if (options.until_match || first_run_with_nobody_to_ask(request)) return lock_until_match(request);
+      return lock_this_terminal(request);
+    }
   }
 }
 

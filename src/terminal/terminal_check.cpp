@@ -43,6 +43,11 @@ Result<void> in_the_foreground() {
   return {};
 }
 
+bool a_job_at_the_prompt() {
+  const pid_t self = getpid();
+  return tcgetpgrp(STDIN_FILENO) == self && getpgrp() == self && getsid(0) != self;
+}
+
 Result<void> terminal_usable(SizeCheck size_check) {
   if (!isatty(STDIN_FILENO)) return failure("standard input is not a terminal; there is nothing to lock");
   if (!isatty(STDOUT_FILENO)) return failure("standard output is not a terminal; there is nothing to lock");

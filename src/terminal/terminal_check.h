@@ -35,6 +35,15 @@ Result<void> terminal_usable(SizeCheck size = SizeCheck::kRefuseSmall);
 // shell reads what is typed.
 Result<void> in_the_foreground();
 
+// Whether this process is a job that a shell with job control started in
+// the terminal's foreground: the leader of the terminal's foreground
+// process group, which is not the session's own. A command typed at an
+// interactive shell's prompt is one; a program that something else started
+// is not: tmux's lock-command (in the tmux client's group), GNU screen's
+// lock program (in its attacher's), a script's command (in the script's),
+// a session's first program (ssh host sentrik, a terminal's own command).
+bool a_job_at_the_prompt();
+
 // The number of the Linux virtual console in front, asked through `fd`; or,
 // when `fd` is no virtual console, the system's reason (strerror alone),
 // for the caller to say what it asked.

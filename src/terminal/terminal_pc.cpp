@@ -82,6 +82,11 @@ void TerminalPc::store_cell(uint8_t row, uint8_t column, Cell cell) {
   screen_.draw(row, column, cell);
 }
 
+void TerminalPc::fill_cells(uint8_t row, uint8_t column, uint16_t count, Cell cell) {
+  Pc::fill_cells(row, column, count, cell);
+  if (row == 0 && column == 0 && count == kScreenRows * kScreenColumns) screen_.fresh_screen();
+}
+
 Cell TerminalPc::load_cell(uint8_t row, uint8_t column) {
   if (row >= kScreenRows || column >= kScreenColumns) return kBlank;
   return video_[row][column];
@@ -122,6 +127,7 @@ void TerminalPc::read_keys() {
       outside_.events.fault(*this, system_failure("could not read the terminal").why);
       break;
     }
+    screen_.keys_read();
     const auto now = std::chrono::steady_clock::now();
     for (ssize_t i = 0; i < got; ++i) {
       const bool was_pending = decoder_.pending();
@@ -229,10 +235,11 @@ void TerminalPc::wait() {
     keys_seen_by_wait_ = keys_arrived_;
     return;
   }
-  pollfd fds[3] = {
+  pollfd fds[4] = {
       {screen_.input_fd(), POLLIN, 0},
       {wake_fd_.get(), POLLIN, 0},
       {outside_.fd, POLLIN, 0},
+      {screen_.foreign_writes_fd(), POLLPRI, 0},
   };
   // A terminal that has hung up stays readable; it is no longer waited on.
   // While the key queue is full, or the terminal too small, the keys wait
@@ -243,13 +250,20 @@ void TerminalPc::wait() {
   // Then an unfinished sequence waits for the rest until the decoder's wait
   // runs out.
   const int timeout_ms = reading && decoder_.pending() ? ms_until(quiet_at()) : -1;
-  if (poll(fds, 3, timeout_ms) < 0) return;  // a signal: what it sent is read next time
+  if (poll(fds, 4, timeout_ms) < 0) return;  // a signal: what it sent is read next time
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
   if (fds[1].revents & POLLIN) {
     uint64_t count;
     (void)!read(wake_fd_.get(), &count, sizeof count);
   }
   if (fds[2].revents & POLLIN) outside_.events.readable(*this);
+  // Another wrote to the console: its modes and its screen are the lock's
+  // again at once (the update of the next wait).
+  if (fds[3].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    screen_.stop_watching_writes();
+  } else if (fds[3].revents & POLLPRI) {
+    screen_.written_by_another();
+  }
   read_keys();
   keys_seen_by_wait_ = keys_arrived_;
 }

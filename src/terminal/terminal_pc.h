@@ -51,6 +51,8 @@ class TerminalPc final : public Pc, private TickSink {
   TerminalPc& operator=(const TerminalPc&) = delete;
 
   void store_cell(uint8_t row, uint8_t column, Cell cell) override;
+  // A fill of the whole screen is the clear that starts a fresh screen.
+  void fill_cells(uint8_t row, uint8_t column, uint16_t count, Cell cell) override;
   Cell load_cell(uint8_t row, uint8_t column) override;
   void place_cursor(uint8_t row, uint8_t column) override;
   void show_cursor(bool visible) override;

@@ -1,7 +1,10 @@
 #include "terminal/terminal_screen.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +21,12 @@
 namespace sentrik::terminal {
 
 namespace {
+
+// The kernel's devices: the virtual consoles (/dev/ttyN) and their screen
+// memory (/dev/vcsN).
+constexpr unsigned kConsoleMajor = 4;
+constexpr unsigned kConsoleMemoryMajor = 7;
+constexpr unsigned kMostConsoles = 63;
 
 constexpr int kAnsiBlack = 0;
 constexpr int kAnsiLightGrey = 7;
@@ -46,14 +55,52 @@ Result<void> sent(bool refreshed) {
   return {};
 }
 
+// The screen memory of the virtual console on standard output (character
+// device 4, minor N: /dev/vcsN), or none.
+UniqueFd open_console_memory() {
+  struct stat console;
+  if (fstat(STDOUT_FILENO, &console) != 0 || !S_ISCHR(console.st_mode) || major(console.st_rdev) != kConsoleMajor ||
+      minor(console.st_rdev) < 1 || minor(console.st_rdev) > kMostConsoles) {
+    return UniqueFd();
+  }
+  const std::string path = "/dev/vcs" + std::to_string(minor(console.st_rdev));
+  UniqueFd memory(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat opened;
+  // Only the console's own memory: device 7, the same minor.
+  if (memory && (fstat(memory.get(), &opened) != 0 || !S_ISCHR(opened.st_mode) ||
+                 major(opened.st_rdev) != kConsoleMemoryMajor || minor(opened.st_rdev) != minor(console.st_rdev))) {
+    return UniqueFd();
+  }
+  return memory;
+}
+
 }  // namespace
 
 TerminalScreen::~TerminalScreen() { close(); }
+
+void TerminalScreen::keys_read() {
+  if (screen_ != nullptr && virtual_console_) reset_prog_mode();
+}
+
+void TerminalScreen::fresh_screen() {
+  if (screen_ == nullptr || !virtual_console_) return;
+  reset_prog_mode();
+  clearok(stdscr, TRUE);
+}
+
+// What the lock wrote itself marked the screen memory as written: read, so
+// that only another's write marks it again. One byte is enough.
+void TerminalScreen::take_own_writes() {
+  if (!console_memory_) return;
+  char byte;
+  (void)!pread(console_memory_.get(), &byte, 1, 0);
+}
 
 Result<void> TerminalScreen::open(const termios* found) {
   if (screen_ != nullptr) return {};
   unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   virtual_console_ = static_cast<bool>(virtual_console(STDOUT_FILENO));
+  if (virtual_console_) console_memory_ = open_console_memory();
   termios shell{};
   if (found != nullptr) shell = *found;
   const bool have_shell_modes = found != nullptr || tcgetattr(STDIN_FILENO, &shell) == 0;
@@ -115,6 +162,7 @@ void TerminalScreen::leave_held() {
 }
 
 void TerminalScreen::end_screen() {
+  console_memory_ = UniqueFd();
   if (size_request_ != nullptr) delwin(size_request_);
   size_request_ = nullptr;
   delscreen(screen_);
@@ -185,7 +233,9 @@ Result<void> TerminalScreen::update() {
   wmove(stdscr, cursor_row_, cursor_column_);
   const bool refreshed = wrefresh(stdscr) != ERR;
   if (cursor_wanted_ && !cursor_shown_) set_cursor_shown(true);
-  return sent(refreshed);
+  const Result<void> result = sent(refreshed);
+  take_own_writes();
+  return result;
 }
 
 void TerminalScreen::set_cursor_shown(bool shown) {
@@ -219,7 +269,9 @@ Result<void> TerminalScreen::show_size_request() {
     mvwaddnstr(size_request_, 0, 0, size_request().c_str(), COLS);
     clearok(size_request_, TRUE);
   }
-  return sent(wrefresh(size_request_) != ERR);
+  const Result<void> result = sent(wrefresh(size_request_) != ERR);
+  take_own_writes();
+  return result;
 }
 
 void TerminalScreen::resume() {

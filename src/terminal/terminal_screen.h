@@ -11,6 +11,7 @@
 
 #include "console/pc.h"
 #include "posix/result.h"
+#include "posix/unique_fd.h"
 
 struct screen;   // ncurses' SCREEN
 struct _win_st;  // ncurses' WINDOW
@@ -58,6 +59,25 @@ class TerminalScreen {
   // as open() set them. The caller then draws everything again.
   void resume();
 
+  // On a virtual console, which root may change from another (stty -F,
+  // a write to /dev/tty0), the console stays the lock's own:
+  // A key was read: the modes are set again, so that at most the key after
+  // a change is echoed by them.
+  void keys_read();
+  // A fresh screen (a clear of the whole screen): the modes set again, and
+  // the next update draws everything whole, so that what another wrote
+  // over the screen goes and the cursor stands where it is placed.
+  void fresh_screen();
+  // Readable for poll(2) as POLLPRI when another wrote to the console (the
+  // kernel echoing a key, root's printf): its screen memory, /dev/vcsN.
+  // Each update takes the lock's own writes from it. -1 when there is none
+  // (no virtual console, or one whose memory this process may not read).
+  int foreign_writes_fd() const { return console_memory_.get(); }
+  // Another wrote: as a fresh screen.
+  void written_by_another() { fresh_screen(); }
+  // The screen memory cannot be watched after all (poll says it failed).
+  void stop_watching_writes() { console_memory_ = UniqueFd(); }
+
   // Where the typed bytes are read; -1 while not open.
   int input_fd() const;
   // Whether the locale's characters are UTF-8 (else bytes 80h-9Fh are
@@ -73,7 +93,10 @@ class TerminalScreen {
   Result<void> show_size_request();
   void end_screen();
 
+  void take_own_writes();
+
   ::screen* screen_ = nullptr;
+  UniqueFd console_memory_;  // /dev/vcsN of the virtual console, watched for others' writes
   bool unicode_ = false;
   bool virtual_console_ = false;  // the screen is the console's own memory
   int colours_ = 0;

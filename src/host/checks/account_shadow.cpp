@@ -1,12 +1,19 @@
 #include "host/checks/account_shadow.h"
 
+#include <fcntl.h>
 #include <link.h>
 #include <shadow.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <vector>
+
+#include "host/process/child_process.h"
+#include "posix/unique_fd.h"
 
 namespace sentrik::host {
 
@@ -16,6 +23,12 @@ namespace {
 constexpr size_t kMostLineBytes = 1 << 16;
 
 std::string set_one(const std::string& user) { return "; set one with: passwd " + user; }
+
+constexpr const char* kPasswdProgram = "/usr/bin/passwd";
+// It reads one line of the shadow file, in milliseconds.
+constexpr std::chrono::milliseconds kPasswdMost{2000};
+// One line: a name, a status, a date and four numbers.
+constexpr size_t kMostStatusBytes = 512;
 
 }  // namespace
 
@@ -53,6 +66,38 @@ Result<void> shadow_can_open(const std::string& user, const char* shadow_file) {
   }
   std::fclose(file);
   return verdict;
+}
+
+Result<void> own_status_can_open(const std::string& user) {
+  const int output = memfd_create("passwd-status", MFD_CLOEXEC);
+  if (output < 0) return {};
+  const UniqueFd owned(output);
+  // By its path, not $PATH: the program is the setuid one of the system.
+  const Result<RunEnd> ended = run_command_into({kPasswdProgram, "-S"}, output, kPasswdMost);
+  if (!ended || ended->kind != RunEnd::Kind::kExited || ended->number != 0) return {};
+  char text[kMostStatusBytes];
+  const ssize_t got = pread(output, text, sizeof text, 0);
+  if (got <= 0) return {};
+  // "NAME STATUS DATE MIN MAX WARN INACTIVE", the status one of L, NP, P.
+  std::istringstream line(std::string(text, static_cast<size_t>(got)));
+  std::string name, status;
+  line >> name >> status;
+  if (name != user) return {};
+  const std::string says = " (passwd -S says " + status + ")";
+  if (status == "NP") {
+    return failure("the account " + user + " has no password" + says +
+                   ", and the lock never opens with an empty entry");
+  }
+  if (status == "L") {
+    return failure("the password of the account " + user + " is locked" + says +
+                   ", so no password could open the lock");
+  }
+  return {};
+}
+
+Result<void> account_can_open(const std::string& user) {
+  if (faccessat(AT_FDCWD, kShadowFile, R_OK, AT_EACCESS) == 0) return shadow_can_open(user);
+  return own_status_can_open(user);
 }
 
 bool pam_unix_loaded() {

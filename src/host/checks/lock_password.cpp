@@ -57,7 +57,7 @@ Result<LockPassword> account_lock_password(const std::string& user, const std::s
   // The trial passes for a password that pam_unix finds locked, and then
   // nothing opens the lock.
   if (pam_unix_loaded()) {
-    if (const Result<void> can_open = shadow_can_open(user); !can_open) return can_open.error();
+    if (const Result<void> can_open = account_can_open(user); !can_open) return can_open.error();
   }
   return LockPassword(std::move(*account));
 }

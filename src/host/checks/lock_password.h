@@ -29,6 +29,9 @@ class LockPassword {
   // What the user must hear once the terminal is given back after an unlock;
   // "" for nothing.
   std::string note_after_unlock() const;
+  // What one check maps in this process: the own hash's memory; PAM's
+  // modules are not known, and pam_unix's helper is a process of its own.
+  size_t check_bytes() const { return own_ ? own_->memory_bytes() : 0; }
 
  private:
   std::optional<HashedPassword> own_;

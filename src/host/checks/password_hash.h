@@ -50,6 +50,8 @@ class HashedPassword final : public PasswordCheck {
   // memory can be mapped (then given back at once). The cost's bounds were
   // proved as the hash was read.
   Trial trial() const;
+  // What one check maps: the hash's memory.
+  size_t memory_bytes() const { return size_t{hash_.memory_kib} * 1024; }
 
  private:
   StoredHash hash_;

@@ -44,8 +44,11 @@ RunEnd wait_for_end(pid_t pid) {
   return got == pid ? run_end(wait_status) : kGoneUnseen;
 }
 
-Result<RunEnd> run_command(const std::vector<std::string>& command, CommandOutput output,
-                           std::optional<std::chrono::milliseconds> most) {
+namespace {
+
+// run_command's body; standard output into `into` when it is given.
+Result<RunEnd> spawn_and_wait(const std::vector<std::string>& command, CommandOutput output,
+                              std::optional<int> into, std::optional<std::chrono::milliseconds> most) {
   if (command.empty()) return failure("no command to run");
   std::vector<char*> arguments;
   for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
@@ -62,6 +65,7 @@ Result<RunEnd> run_command(const std::vector<std::string>& command, CommandOutpu
       posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
     }
   }
+  if (into) posix_spawn_file_actions_adddup2(&actions, *into, STDOUT_FILENO);
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
@@ -89,6 +93,18 @@ Result<RunEnd> run_command(const std::vector<std::string>& command, CommandOutpu
   }
   kill(pid, SIGKILL);
   return wait_for_end(pid);
+}
+
+}  // namespace
+
+Result<RunEnd> run_command(const std::vector<std::string>& command, CommandOutput output,
+                           std::optional<std::chrono::milliseconds> most) {
+  return spawn_and_wait(command, output, std::nullopt, most);
+}
+
+Result<RunEnd> run_command_into(const std::vector<std::string>& command, int into,
+                                std::chrono::milliseconds most) {
+  return spawn_and_wait(command, CommandOutput::kNowhere, into, most);
 }
 
 Result<ChildProcess> ChildProcess::start(const std::function<int()>& body) {

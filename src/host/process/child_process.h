@@ -34,6 +34,12 @@ enum class CommandOutput { kNowhere, kInherited };
 Result<RunEnd> run_command(const std::vector<std::string>& command, CommandOutput output,
                            std::optional<std::chrono::milliseconds> most);
 
+// The same, its standard output written into the descriptor `into` (which
+// the caller reads afterwards), its standard error nowhere, and killed after
+// `most`.
+Result<RunEnd> run_command_into(const std::vector<std::string>& command, int into,
+                                std::chrono::milliseconds most);
+
 class ChildProcess {
  public:
   // Forks; the child runs `body` and ends with its status, never returning

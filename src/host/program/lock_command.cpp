@@ -128,10 +128,18 @@ class LockRun {
 };
 
 // A password may be chosen at the lock only by the owner of the terminal it
-// is typed on: not through a pipe, not on a terminal that belongs to another.
+// is typed on, who typed the command at a shell's prompt: not through a
+// pipe, not on a terminal that belongs to another, not in a lock that
+// something else started while the owner may be away.
 bool owner_at_the_keyboard() {
   struct stat st;
-  return isatty(STDIN_FILENO) && fstat(STDIN_FILENO, &st) == 0 && st.st_uid == getuid();
+  return isatty(STDIN_FILENO) && fstat(STDIN_FILENO, &st) == 0 && st.st_uid == getuid() &&
+         terminal::a_job_at_the_prompt();
+}
+
+// No settings file, and the lock's own password asked for.
+bool first_run(const LockRequest& request, const LoadedSettings& settings) {
+  return request.may_choose_password && !settings.found && !account_checks(request, settings.values);
 }
 
 // The terminal can carry the lock, and it is this process's to take.
@@ -169,12 +177,18 @@ LockRequest lock_request_of(const ConfigPath& config, const Options& options) {
   return request;
 }
 
+bool first_run_with_nobody_to_ask(const LockRequest& request) {
+  const Result<LoadedSettings> settings = load_settings(request.config);
+  // Without a terminal nobody is at hand either, and the lock refuses for
+  // the settings as it is.
+  return settings && first_run(request, *settings) && isatty(STDIN_FILENO) && !terminal::a_job_at_the_prompt();
+}
+
 int lock_this_terminal(const LockRequest& request) {
   const ConfigPath& config = request.config;
   Result<LoadedSettings> settings = load_settings(config);
   if (!settings) return refuse(settings.why());
-  if (request.may_choose_password && !settings->found && !account_checks(request, settings->values) &&
-      owner_at_the_keyboard()) {
+  if (first_run(request, *settings) && owner_at_the_keyboard()) {
     // The first run: the owner chooses the password, on the terminal the lock takes then.
     if (const Result<void> at_hand = terminal_at_hand(); !at_hand) return refuse(at_hand.why());
     std::fputs("sentrik: no lock password is set yet; choose one now.\n", stderr);

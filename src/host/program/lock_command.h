@@ -15,6 +15,15 @@ namespace sentrik::host {
 // What the command line `options` ask of a lock with the settings `config`.
 LockRequest lock_request_of(const ConfigPath& config, const Options& options);
 
+// Whether `request` is a first run (no settings file, the lock's own
+// password asked for) that nobody at hand may end by choosing the password:
+// the lock was not typed at a shell's prompt (terminal::a_job_at_the_prompt),
+// so a passer-by may be at the keyboard (tmux's lock-command, GNU screen's
+// lock program, a script). Such a lock is one of --until-match: the
+// account's password where PAM can check it, else a refusal that stays
+// until a key.
+bool first_run_with_nobody_to_ask(const LockRequest& request);
+
 // A lock with no supervisor: the settings read and checked (the password
 // chosen first, at a first run, by the owner at the keyboard, where the
 // request lets it), the terminal checked, then the lock. Returns the exit

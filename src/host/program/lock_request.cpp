@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "host/checks/address_space.h"
 #include "host/checks/password_hash.h"
 #include "host/process/who_and_where.h"
 #include "host/settings/owner_label.h"
@@ -73,6 +74,10 @@ Result<ReadyLock> ready_lock(const LockRequest& request, const LoadedSettings& s
                                       : own_password(config, settings);
   if (!password) return failure(password.why());
   ready.password = std::make_unique<LockPassword>(std::move(*password));
+  const bool may_be_alsa = request.sound == terminal::SoundMode::kAuto || request.sound == terminal::SoundMode::kAlsa;
+  if (const Result<void> room = room_for_the_run({ready.password->check_bytes(), run_threads(may_be_alsa)}); !room) {
+    return failure(room.why());
+  }
   Result<std::string> owner = owner_for(config, settings.values, request.account_user);
   if (!owner) return failure(owner.why());
   ready.owner = std::move(*owner);

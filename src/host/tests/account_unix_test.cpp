@@ -141,26 +141,45 @@ TEST_F(AccountUnixTest, AnExpiredAccountLocksAndItsRightPasswordOpensNothing) {
   EXPECT_NE(said.find("Your account has expired"), std::string::npos) << said;
 }
 
-// Wholly as the account, the shadow file cannot be read, and PAM's trial
-// alone decides: pam_unix answers for an empty password (Debian's has
-// nullok: without PAM_DISALLOW_NULL_AUTHTOK any entry would open this lock)
-// and for a locked one as for a wrong password. So such a lock starts, and
-// only the alarm ends it.
-TEST_F(AccountUnixTest, WithoutTheShadowFileAnEmptyOrLockedPasswordNeverUnlocks) {
+// Wholly as the account, the shadow file cannot be read, and pam_unix
+// answers for a locked or empty password as for a wrong one: such a lock
+// would start, and nothing could open it. passwd -S tells of the account's
+// own password all the same, so it is refused before the terminal is taken;
+// and --until-match, with no settings file, finds no account password to
+// stand in, says so before it starts and names --set-password.
+TEST_F(AccountUnixTest, WithoutTheShadowFileALockedOrEmptyPasswordIsRefusedToo) {
   const struct {
     const char* what;
     std::vector<std::string> change;
-    std::vector<const char*> entries;
+    const char* said;
   } kinds[] = {
-      {"empty", {"passwd", "--delete"}, {"anything", "", "\"\"", "x", kTyped}},
-      {"locked", {"usermod", "--password", "!"}, {kTyped, kTyped, kTyped, kTyped, kTyped}},
+      {"locked", {"usermod", "--lock"}, "is locked (passwd -S says L)"},
+      {"never set, as an account for keys only", {"usermod", "--password", "*"}, "is locked (passwd -S says L)"},
+      {"empty", {"passwd", "--delete"}, "has no password (passwd -S says NP)"},
   };
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.what);
     ASSERT_TRUE(account_->change(kind.change));
-    LockSession session = lock(As::kTheAccount);
-    for (const char* entry : kind.entries) session.enter(entry);
-    ASSERT_EQ(session.end(), kExitAlarm) << session.output();
+    {
+      testing::ProgramRun run(
+          account_->run_as(As::kTheAccount, {program_, "--account", "--config", dir_ + "/none.conf"}), {});
+      ASSERT_EQ(run.exit_within(10000), kExitRefused) << run.output();
+      EXPECT_NE(run.output().find(kind.said), std::string::npos) << run.output();
+      EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << "the terminal was taken: " << run.output();
+    }
+    testing::ProgramRun run(
+        account_->run_as(As::kTheAccount, {program_, "--until-match", "--config", dir_ + "/none.conf"}), {});
+    std::string output;
+    for (int waited_ms = 0; waited_ms < 10000 && output.find("press a key to go on") == std::string::npos;
+         waited_ms += 20) {
+      usleep(20'000);
+      output = run.output();
+    }
+    EXPECT_NE(output.find("--set-password; nor can the account password stand in: "), std::string::npos) << output;
+    EXPECT_NE(output.find(kind.said), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << "a lock was shown: " << output;
+    run.type("x");
+    EXPECT_EQ(run.exit_within(10000), kExitRefused) << output;
   }
 }
 

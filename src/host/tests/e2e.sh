@@ -102,7 +102,9 @@ server_up() {  # the tmux server, with a first window that runs nothing
 # Starts `sentrik --config CONF ARGS...` in a new pane of SIZE (default
 # 80x25), with LOCK_ENV (NAME=value) in its environment and without
 # --config when NO_CONFIG is set; with HOLD_START set, only once go is
-# called; with MEMORY_KIB, in that much memory at most. The pane shell records the line settings before and after, the
+# called; with MEMORY_KIB, in that much memory at most; with AT_THE_PROMPT,
+# as a job of its own, as a shell runs a command typed at its prompt. The
+# pane shell records the line settings before and after, the
 # exit status, and the program's pid; every byte it writes goes to raw.
 # With TYPED_AHEAD (hex bytes) the shell sleeps a second before the lock,
 # and the bytes are typed then, while the terminal is still the shell's.
@@ -117,6 +119,9 @@ start_lock() {
     echo 'stty -g > stty.before'
     if [[ -n ${TYPED_AHEAD:-} ]]; then echo 'touch asleep; sleep 1'; fi
     if [[ -n ${MEMORY_KIB:-} ]]; then echo "ulimit -v $MEMORY_KIB"; fi
+    # As an interactive shell runs what is typed at its prompt: a job of its
+    # own in the terminal's foreground.
+    if [[ -n ${AT_THE_PROMPT:-} ]]; then echo 'set -m'; fi
     echo "bash -c 'echo \$\$ > pid; exec \"\$@\"' sentrik \"\$@\""
     echo 'echo $? > status.tmp; echo ${EPOCHREALTIME/./} > ended; mv status.tmp status'
     echo 'stty -g > stty.after'

@@ -3,6 +3,8 @@
 # every refusal to start.
 
 case_first_run() {
+  # Only a command typed at a shell's prompt asks (see passer_by_test.cpp).
+  local AT_THE_PROMPT=1
   # An empty password is refused at once, before it is asked for again.
   start_lock --sound off
   wait_for "the first-run question" on_screen "New lock password: "
@@ -190,4 +192,51 @@ refused_without_terminal() {  # NAME INPUT SETTINGS OUTPUT [ARGS...]
   # shellcheck disable=SC2053  # the expected output is a pattern
   [[ $status == 2 && $out == $pattern ]] || fail "status $status, '$out'"
   expect_given_files "$before"
+}
+
+# Under a limit of the address space (ulimit -v) near what a check of the
+# password takes: below what the refusal names, the lock refuses before the
+# screen (--until-match too, its message kept until a key: root's password
+# here, locked, cannot stand in); from it on, what starts opens with the
+# right password, after a wrong one (its beep's ticks beside the check).
+case_address_space() {
+  if ldd "$SENTRIK" | grep -q libasan; then
+    echo "skipped: a limit of the address space stops a sanitized program before it starts"
+    return 0
+  fi
+  make_settings
+  local needed limit until_match
+  for until_match in "" --until-match; do
+    needed=
+    for limit in 80000 needed-4096 needed-1 needed needed+1024 needed+8192; do
+      [[ -n $needed ]] || [[ $limit != needed* ]] || fail "no need found"
+      limit=$((limit))
+      MEMORY_KIB=$limit start_lock --sound off ${until_match:+"$until_match"}
+      if [[ -z $needed ]] || ((limit < needed)); then
+        wait_for "the refusal at ulimit -v $limit" grep -q 'allow at least that with: ulimit -v [0-9]*' "$RUN/raw"
+        if [[ -n $until_match ]]; then
+          wait_for "the refusal kept until a key" grep -qF "press a key to go on" "$RUN/raw"
+          press x
+        fi
+        expect_status 2 "${until_match:-the lock} at ulimit -v $limit${needed:+, below $needed}"
+        ! grep -q $'\x1b' "$RUN/raw" || fail "at ulimit -v $limit: the terminal was written to"
+        if [[ -z $needed ]]; then
+          needed=$(grep -o 'allow at least that with: ulimit -v [0-9]*' "$RUN/raw" | grep -o '[0-9]*$')
+          ((needed > 80000 && needed < 400000)) || fail "an unlikely need: $needed KiB"
+        else
+          grep -qF "is too small for the lock: it needs $needed KiB" "$RUN/raw" ||
+            fail "at ulimit -v $limit: no refusal naming $needed KiB: $(cat "$RUN/raw")"
+        fi
+        continue
+      fi
+      wait_for_prompt
+      type_text "$WRONG"
+      press Enter
+      sleep 0.3
+      wait_for "the wrong password's fresh prompt" cursor_after ""
+      type_text "$PASSWORD"
+      press Enter
+      expect_status 0 "${until_match:-the lock} at ulimit -v $limit (it needs $needed)"
+    done
+  done
 }

@@ -457,6 +457,80 @@ TEST_F(MachineLock, HoldsTheMachineUntilTheRightPasswordThenGivesItAllBack) {
   expect_machine_given_back();
 }
 
+// Root on another console changes the lock's modes (stty sane echo:
+// canonical input, echoed, which a run that waited for whole lines would
+// echo for as long as it lives). The run sets its modes again at the first
+// key and draws its screen whole: no two of the keys typed after the change
+// are ever seen on the console, and none is lost.
+TEST_F(MachineLock, TheConsolesModesStayTheLocks) {
+  ASSERT_EQ(guest().run(kStartLock).status, 0);
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
+  // Watching the console for others' writes costs no wake-up while idle:
+  // the run's threads sleep on through three seconds.
+  const std::string switches = "cat /proc/" + std::to_string(run_pid()) +
+                               "/task/*/status | sed -n 's/^voluntary_ctxt_switches:\\s*//p' | paste -sd+";
+  const std::string idle_before = run_output(switches);
+  ASSERT_NE(idle_before.find_first_of("0123456789"), std::string::npos) << "no count of wake-ups: " << idle_before;
+  sleep(3);
+  EXPECT_EQ(run_output(switches), idle_before) << "the idle run woke";
+
+  ASSERT_EQ(guest().run("stty -F /dev/tty3 sane echo").status, 0);
+  ASSERT_EQ(guest().run("rm -f /tmp/watch.stop /tmp/watch.done; " +
+                        in_background("while [ ! -e /tmp/watch.stop ]; do cat /dev/vcs3; echo; usleep 20000;"
+                                      " done > /tmp/watch.log; touch /tmp/watch.done"))
+                .status,
+            0);
+  const std::string typed = "QJXZ";  // no two of them stand together in the notice
+  for (const char key : typed) {
+    ASSERT_TRUE(guest().type(std::string(1, key)));
+    usleep(300'000);
+  }
+  const bool entered = notice_shown(typed.size(), seconds(20));
+  ASSERT_EQ(guest().run("touch /tmp/watch.stop").status, 0);
+  ASSERT_TRUE(wait_until([&] { return guest().run("test -e /tmp/watch.done").status == 0; }, seconds(10)));
+  EXPECT_TRUE(entered) << "the keys typed after the change are not all in the entry: " << why_no_notice(typed.size());
+  for (size_t i = 0; i + 1 < typed.size(); ++i) {
+    EXPECT_EQ(guest().run("grep -q '" + typed.substr(i, 2) + "' /tmp/watch.log").status, 1)
+        << "the console echoed " << typed.substr(i, 2);
+  }
+  EXPECT_NE(run_output("wc -l < /tmp/watch.log"), "0\n") << "no copy of tty3 was taken";
+  const std::string modes = run_output("stty -F /dev/tty3 -a");
+  EXPECT_NE(modes.find("-echo "), std::string::npos) << modes;
+  EXPECT_NE(modes.find("-icanon"), std::string::npos) << modes;
+  ASSERT_TRUE(guest().press({"ret"}));  // a wrong password
+  ASSERT_TRUE(notice_shown()) << why_no_notice();
+  enter(kPassword);
+  EXPECT_EQ(lock_status(), kExitSuccess) << said();
+  expect_machine_given_back();
+}
+
+// Root writes over the lock's console, to it and to /dev/tty0, and moves
+// its cursor: the run draws its screen whole again, at once and at every
+// fresh notice, so the notice is the lock's again with its cursor where the
+// entry goes, and the password typed meanwhile opens it.
+TEST_F(MachineLock, WhatRootWritesOverTheConsoleGoes) {
+  ASSERT_EQ(guest().run(kStartLock).status, 0);
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
+  ASSERT_EQ(guest().run("printf '\\033[3;5HROOT WROTE THIS' > /dev/tty3; printf '\\033[20;9HAND THIS' > /dev/tty0")
+                .status,
+            0);
+  EXPECT_TRUE(notice_shown(0, seconds(10))) << "what root wrote stays: " << why_no_notice();
+  ASSERT_NO_FATAL_FAILURE(enter(kOwner));  // a wrong password: a fresh notice
+  ASSERT_EQ(guest().run("printf '\\033[5;1HAND ONCE MORE' > /dev/tty3").status, 0);
+  usleep(200'000);
+  ASSERT_NO_FATAL_FAILURE(enter(kOwner));
+  EXPECT_TRUE(notice_shown(0, seconds(10))) << "the fresh notice left what root wrote: " << why_no_notice();
+  const std::string half = kPassword.substr(0, 4);
+  ASSERT_TRUE(guest().type(half));
+  EXPECT_TRUE(notice_shown(half.size(), seconds(20))) << why_no_notice(half.size());
+  ASSERT_EQ(guest().run("printf '\\033[1;1HOVER THE ENTRY' > /dev/tty0").status, 0);
+  ASSERT_TRUE(guest().type(kPassword.substr(4)));
+  EXPECT_TRUE(notice_shown(kPassword.size(), seconds(20))) << why_no_notice(kPassword.size());
+  ASSERT_TRUE(guest().press({"ret"}));
+  EXPECT_EQ(lock_status(), kExitSuccess) << said();
+  expect_machine_given_back();
+}
+
 TEST_F(MachineLock, FiveWrongPasswordsSoundTheAlarmAndALockComesBack) {
   ASSERT_EQ(guest().run(kStartLock).status, 0);
   // Typed as soon as the lock's console is in front, before the first run has
