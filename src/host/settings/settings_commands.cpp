@@ -46,6 +46,7 @@ Result<void> read_password_to_keep(SecretBuffer& password, const char* question)
 }
 
 int set_password(const ConfigPath& config) {
+  if (const Result<void> place = settings_place(config); !place) return refuse(place.why());
   SecretBuffer password(kMaxPasswordLine);
   if (const Result<void> kept = read_password_to_keep(password); !kept) return refuse(kept.why());
   const Result<std::string> hash = hash_password(password.view());
@@ -76,10 +77,16 @@ int set_owner(const ConfigPath& config, const std::string& label) {
     return refuse("the owner label starts or ends with a blank, which the settings file "
                   "cannot keep; nothing was changed");
   }
-  if (const Result<void> stored = store_setting(config, kOwnerKey, label); !stored) {
-    return refuse(stored.why());
+  // Empty: back to the default, the login name, by leaving the key out.
+  const Result<void> stored = store_settings(config, [&](const SettingsValues&) {
+    return std::vector<Setting>{{kOwnerKey, label, label.empty()}};
+  });
+  if (!stored) return refuse(stored.why());
+  if (label.empty()) {
+    std::fprintf(stderr, "sentrik: the greeting names the login name again (in %s)\n", config.path.c_str());
+  } else {
+    std::fprintf(stderr, "sentrik: the owner label is set (in %s)\n", config.path.c_str());
   }
-  std::fprintf(stderr, "sentrik: the owner label is set (in %s)\n", config.path.c_str());
   return kExitSuccess;
 }
 

@@ -30,6 +30,33 @@ bool make_folders(const std::string& folder) {
 }
 
 
+// The cure for a file that is someone else's: one of the user's own.
+std::string make_your_own(const ConfigPath& config) {
+  const std::string own = another_own_place(config);
+  if (own.empty()) return "move it away, then make your own with: sentrik --set-password";
+  const ConfigPath named{own, ConfigSource::kCommandLine};
+  return "make your own with: " + sentrik_command(named, "--set-password") + " (and lock with --config " +
+         shell_word(own) + ")";
+}
+
+// Why the settings file could not be opened, with the cure where there is one.
+Failure why_unreadable(const ConfigPath& config, int error) {
+  const std::string& path = config.path;
+  struct stat st;
+  if (error == EACCES && stat(path.c_str(), &st) == 0) {
+    if (st.st_uid != geteuid()) {
+      return failure("cannot read the settings file " + path + ": it belongs to user id " +
+                     std::to_string(st.st_uid) + ", who alone may read it; " + make_your_own(config));
+    }
+    if ((st.st_mode & S_IRUSR) == 0) {
+      return failure("cannot read the settings file " + path + ": its mode lets not even you read it; fix it with: chmod 600 " +
+                     shell_word(path));
+    }
+  }
+  errno = error;
+  return system_failure("cannot read the settings file " + path);
+}
+
 // Why a file opened as the settings file may not be read, or nothing. With
 // `checked`, only a regular file of the user's own that no one else can
 // change is read, and with kOwnerOnly readers one that no one else can read.
@@ -46,7 +73,7 @@ Result<void> check_opened(int fd, const ConfigPath& config, bool checked, Settin
   }
   if (checked && st.st_uid != geteuid()) {
     return failure("the settings file " + path + " belongs to user id " + std::to_string(st.st_uid) +
-                   ", not to you; make your own with: " + sentrik_command(config, "--set-password"));
+                   ", not to you; " + make_your_own(config));
   }
   if (checked && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     return failure("the settings file " + path +
@@ -65,7 +92,7 @@ Result<std::optional<std::string>> read_settings(const ConfigPath& config, bool 
   const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (!fd) {
     if (errno == ENOENT) return std::optional<std::string>();
-    return system_failure("cannot read the settings file " + path);
+    return why_unreadable(config, errno);
   }
   std::string text;
   Result<void> readable = check_opened(fd.get(), config, checked, readers);
@@ -128,14 +155,38 @@ Result<void> store_settings(const ConfigPath& config, const SettingChanges& chan
   const Result<SettingsValues> values = parse_settings(old);
   if (!values) return malformed(config, values.why());
   std::string updated = old;
-  for (const Setting& setting : changes(*values)) updated = with_setting(updated, setting.key, setting.value);
+  for (const Setting& setting : changes(*values)) {
+    updated = setting.removed ? without_setting(updated, setting.key)
+                              : with_setting(updated, setting.key, setting.value);
+  }
 
   const Result<std::string> target = write_target(config.path);
   if (!target) return target.error();
+  if (const Result<void> place = settings_place(config); !place) return place;
   const std::string& path = *target;
   const std::string folder = folder_of(path);
   if (!make_folders(folder)) return system_failure("cannot make the settings folder " + folder);
   return write_file_atomically(path, updated, kFileMode);
+}
+
+Result<void> settings_place(const ConfigPath& config) {
+  const Result<std::string> target = write_target(config.path);
+  if (!target) return target.error();
+  const std::string& path = *target;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return failure("the settings file " + config.path + " is a folder; " + how_to_name_another_file(config) +
+                   ", such as " + shell_word(path + "/sentrik.conf") + "; nothing was changed");
+  }
+  // Only the default place is made: a folder missing elsewhere is most
+  // likely a slip in the path, which would make a settings file nobody reads.
+  const std::string folder = folder_of(path);
+  if (!in_default_place(config) && stat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+    return failure("the folder " + folder + " of the settings file " + config.path +
+                   " does not exist; check the name, or make it first with: mkdir -p " + shell_word(folder) +
+                   "; nothing was changed");
+  }
+  return {};
 }
 
 Result<void> store_setting(const ConfigPath& config, std::string_view key, std::string_view value) {

@@ -28,6 +28,7 @@ Result<LoadedSettings> load_settings(const ConfigPath& config,
 
 struct Setting {
   std::string_view key, value;
+  bool removed = false;  // the key's line goes, and its default counts
 };
 // The settings to change, worked out from the values the file holds now.
 using SettingChanges = std::function<std::vector<Setting>(const SettingsValues& now)>;
@@ -36,6 +37,10 @@ using SettingChanges = std::function<std::vector<Setting>(const SettingsValues& 
 // one write. A symbolic link keeps pointing at the file it names, which is
 // rewritten.
 Result<void> store_settings(const ConfigPath& config, const SettingChanges& changes);
+// Whether a settings file can be made at this path, or why not: not a
+// folder, and, but for the default place, in a folder that exists. Asked
+// before a password is, so that a slip in --config costs no typing.
+Result<void> settings_place(const ConfigPath& config);
 // Sets `key` to `value` in the file, as store_settings does.
 Result<void> store_setting(const ConfigPath& config, std::string_view key, std::string_view value);
 
