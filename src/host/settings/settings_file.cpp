@@ -77,10 +77,10 @@ Result<void> check_opened(int fd, const ConfigPath& config, bool checked, Settin
   }
   if (checked && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     return failure("the settings file " + path +
-                   " can be changed by other users; fix it with: chmod 600 " + path);
+                   " can be changed by other users; fix it with: chmod 600 " + shell_word(path));
   }
   if (checked && readers == SettingsReaders::kOwnerOnly && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    return failure("the settings file " + path + " can be read by other users; fix it with: chmod 600 " + path);
+    return failure("the settings file " + path + " can be read by other users; fix it with: chmod 600 " + shell_word(path));
   }
   return {};
 }

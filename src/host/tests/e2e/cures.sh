@@ -122,3 +122,62 @@ case_other_users_file_cures() {
   as_nobody "" --config "$mine" --set-owner X
   [[ $STATUS == 0 ]] || fail "after '$cure': '$OUT'"
 }
+
+# --machine's refusals say what to do: not root, and no virtual console (a
+# mount namespace of the test's own hides /dev/tty0 behind /dev/null, and
+# /run behind a tmpfs, so that the machine's lock file is left alone).
+case_machine_refusals() {
+  [[ $(id -u) == 0 ]] || { echo "skipped: the refusals of --machine are tried as root and as nobody"; return 0; }
+  local out status=0
+  out=$(setpriv --reuid 65534 --regid 65534 --clear-groups "$SENTRIK" --machine 2>&1) || status=$?
+  [[ $status == 2 && $out == *"run it with sudo, or, once root has enabled the follower (sudo systemctl enable --now sentrik-follow-logind.service), lock with: loginctl lock-session" ]] ||
+    fail "not root: status $status, '$out'"
+  unshare -m true 2>/dev/null || { echo "skipped: no mount namespace can be made here"; return 0; }
+  status=0
+  out=$(unshare -m sh -c 'mount -t tmpfs none /run && mount --bind /dev/null /dev/tty0 && exec "$0" --machine' \
+    "$SENTRIK" 2>&1) || status=$?
+  [[ $status == 2 && $out == *"cannot tell which console is in front"*"run it on a machine that has them"*"here, lock this terminal with: sentrik --until-match" ]] ||
+    fail "no virtual console: status $status, '$out'"
+}
+
+# Each refusal of a settings file that names a command: that command, run as
+# the message has it (`sentrik` on the PATH is this build), mends the file,
+# in a folder whose name needs quoting. The placeholder LABEL is a label.
+case_each_cure_works() {
+  local bin=$WORK/bin
+  mkdir -p "$bin" "$WORK/my settings"
+  ln -sf "$SENTRIK" "$bin/sentrik"
+  CONF="$WORK/my settings/sentrik.conf"
+  make_settings
+  local good hash
+  good=$(cat "$CONF")
+  good=${good//$'\n'/'\n'}
+  hash=$(grep '^password = ' "$CONF")
+  # Each row: its name, the file's mode and text (printf %b; none: no file), and what leads to the cure.
+  run_rows cure_works \
+    "unsafe mode|666|$good\n|fix it with: " \
+    "no password|600|owner = A\n|choose the lock password with: " \
+    "no file|||choose the lock password with: " \
+    "not a hash|600|password = hunter2\n|set it again with: " \
+    "owner not CP437|600|$hash\nowner = \xe2\x82\xac uro\n|change it with: "
+}
+
+cure_works() {  # NAME MODE TEXT LEAD
+  local mode=$2 text=$3 lead=$4 out status=0 cure
+  rm -f "$CONF"
+  if [[ -n $mode ]]; then
+    printf '%b' "$text" > "$CONF"
+    chmod "$mode" "$CONF"
+  fi
+  out=$("$SENTRIK" --config "$CONF" < /dev/null 2>&1) || status=$?
+  [[ $status == 2 ]] || fail "no refusal: status $status, '$out'"
+  cure=$(cure_in "$out" "$lead") || fail "no cure after '$lead' in '$out'"
+  cure=${cure/LABEL/Ann}
+  echo "cure: $cure"
+  status=0
+  out=$(printf '%s\n' "$PASSWORD" | PATH="$WORK/bin:$PATH" bash -c "$cure" 2>&1) || status=$?
+  [[ $status == 0 ]] || fail "the cure '$cure': status $status, '$out'"
+  out=$("$SENTRIK" --config "$CONF" < /dev/null 2>&1) || true
+  [[ $out == "sentrik: standard input is not a terminal; there is nothing to lock" ]] ||
+    fail "after the cure '$cure': '$out'"
+}
