@@ -217,3 +217,31 @@ case_until_match_stopped() {
   press Enter
   wait_for "the unlock" on_screen '^STATUS=0$'
 }
+
+# The README's tmux lines as a whole, in a tmux of their own with a client
+# in this test's pane: prefix X locks, and so do idle seconds (1 for its 600).
+case_tmux_lines() {
+  recipe_home
+  local inner=(tmux -L "sentrik-e2e-inner-$$" -f "$WORK/inner.conf")
+  readme_block "**As tmux's lock.**" | sed 's/lock-after-time 600/lock-after-time 1/' > "$WORK/inner.conf"
+  grep -q 'lock-after-time 1 ' "$WORK/inner.conf" || fail "the README's tmux lines set no lock-after-time 600"
+  stop_inner() { "${inner[@]}" kill-server >/dev/null 2>&1 || true; }
+  trap 'stop_inner; cleanup' EXIT
+  server_up
+  RUN=$WORK/tmux
+  mkdir -p "$RUN"
+  PANE=e2e:$("${T[@]}" new-window -d -P -F '#{window_index}' \
+    "$(printf '%q ' "${RECIPE_ENV[@]}" "${inner[@]}" new-session -s inner "echo INNER-SHELL; exec sleep 1000")")
+  "${T[@]}" resize-window -t "$PANE" -x 80 -y 25
+  wait_for -t 15 "the lock after an idle second" at_prompt
+  type_text "$PASSWORD"
+  press Enter
+  wait_for "tmux back after the password" on_screen '^INNER-SHELL'
+  "${inner[@]}" set -g lock-after-time 0
+  wait_for "the lock to end" no_sentrik
+  press C-b X
+  wait_for_prompt
+  type_text "$PASSWORD"
+  press Enter
+  wait_for "tmux back after the password" on_screen '^INNER-SHELL'
+}
