@@ -97,7 +97,7 @@ mapfile -t settings_lines < <(awk '/^## / { in_section = ($0 == "## Settings") }
 ran=0
 for line in "${settings_lines[@]}"; do
   [[ $line == *" or: "* ]] && line=${line##* or: }
-  line=${line%%  #*}
+  line=${line%% #*}
   line=${line%"${line##*[! ]}"}
   [[ $line != *FILE* ]] || continue
   status=0
