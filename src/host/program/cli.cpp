@@ -44,44 +44,29 @@ Result<void> keep(Options& options, const std::string& value) {
 const std::vector<OptionRow>& option_table() {
   static const std::vector<OptionRow> table = {
       {"--until-match", 0, "", false, std::nullopt, set<&Options::until_match>,
-       "lock again and again until the right password: the\n"
-       "settings read once for every run; a fresh lock at once\n"
-       "after the alarm, a second after a kill, a fault or a\n"
-       "refusal, the terminal held meanwhile (no echo, the\n"
-       "lock's screen); a terminal under 80 x 24 is waited on.\n"
-       "Settings that cannot be used: the account password\n"
-       "opens it, if PAM can check it; if not, a refusal whose\n"
-       "message stays until a key. Never asks for a first\n"
-       "password"},
+       "the lock that holds: a fresh lock after the alarm, a\n"
+       "kill or a fault, the terminal held meanwhile; ends only\n"
+       "with the right password. Settings that cannot be used:\n"
+       "the account password opens it, if PAM can check it.\n"
+       "Never asks for a first password"},
       {"--machine", 0, "", false, std::nullopt, set<&Options::machine>,
        "lock the whole machine from its console (as root): a\n"
-       "console of its own, switching away from it and SysRq\n"
-       "off, kernel messages kept off it, the console speaker;\n"
-       "a lock that crashes, is killed or runs its alarm starts\n"
-       "again, and only the right password gives the machine\n"
-       "back. The password is the account's of the user logged\n"
-       "in at the console that was in front; with nobody logged\n"
-       "in there, the one in root's settings file\n"
-       "/etc/sentrik.conf (mode 0600); --config FILE names\n"
-       "another root settings file to use whoever is logged in.\n"
-       "One guard at a time: a second --machine is refused at\n"
-       "once (the lock file /run/sentrik-machine.lock)"},
+       "console of its own, no switching away, SysRq off; the\n"
+       "lock starts again until the right password: the account\n"
+       "password of the user at the console in front, else the\n"
+       "one in /etc/sentrik.conf (mode 0600), or in a root\n"
+       "settings file named by --config FILE. One at a time"},
       {"--detach", 0, "", false, std::nullopt, set<&Options::detach>,
        "with --machine: end with 0 as soon as the machine is\n"
        "locked, the lock going on (for a suspend hook)"},
       {"--follow-logind", 0, "", false, std::nullopt, set<&Options::follow_logind>,
        "with --machine, as a service: lock the machine as\n"
        "--detach does whenever logind asks to lock a session\n"
-       "on seat0 (loginctl lock-session or lock-sessions, its\n"
-       "idle action, a desktop); logind's Unlock is not\n"
-       "followed: only the password unlocks. Signals from any\n"
-       "sender but logind itself are ignored"},
+       "on seat0 (loginctl lock-session, its idle action, a\n"
+       "desktop); only the password unlocks"},
       {"--release", 0, "", false, std::nullopt, set<&Options::release>,
-       "with --machine: after a guard was killed outright\n"
-       "(kill -9), give back what it had taken (switching,\n"
-       "SysRq, the log level, the console in front, its\n"
-       "console), as /run/sentrik-machine.state says; refused\n"
-       "while a guard is alive"},
+       "with --machine: give back what a guard killed outright\n"
+       "(kill -9) had taken; refused while a guard is alive"},
       {"--set-password", 0, "", false, Action::kSetPassword, nullptr,
        "choose the lock password: asked twice, hidden, on a\n"
        "terminal; the first line of standard input otherwise;\n"
@@ -103,12 +88,9 @@ const std::vector<OptionRow>& option_table() {
            "again after --set-owner \"\""},
       {"--write-dos", 0, "FILE.COM", true, Action::kWriteDos, keep<&Options::dos_file>,
        "write a copy of the lock for DOS (a 386 or later, or\n"
-       "DOSBox): asks for its password as --set-password does,\n"
-       "greets the owner of the settings file or of --set-owner;\n"
-       "copy FILE.COM to the DOS machine and start it there, or\n"
-       "from AUTOEXEC.BAT to lock the machine at each start;\n"
-       "with --until-match the copy locks again after the alarm\n"
-       "and ends only with the right password"},
+       "DOSBox), asking for its password as --set-password\n"
+       "does; with --until-match the copy locks again after\n"
+       "the alarm, for AUTOEXEC.BAT"},
       {"--config", 0, "FILE", true, std::nullopt,
        [](Options& options, const std::string& file) -> Result<void> {
          options.config = file;
