@@ -172,9 +172,12 @@ TEST_F(TmuxLockTest, TheSupervisorKilledUnlocksAndStoppedHolds) {
     const pid_t parent = until_match_parent();
     ASSERT_GT(parent, 0);
     ASSERT_TRUE(signal_process(parent, signal));
+    // Killed outright, the supervisor leaves its run to give the terminal
+    // back as tmux comes back, in either order: tmux draws again after it.
+    EXPECT_TRUE(eventually([&] { return sentriks().empty(); }));
+    ASSERT_EQ(std::system((tmux_ + " refresh-client -t \"$(" + tmux_ + " list-clients -F '#{client_name}')\"").c_str()), 0);
     EXPECT_TRUE(shows_inner_shell(client)) << "tmux still locked after signal " << signal << "\n"
                                            << ScreenModel(client.output()).text();
-    EXPECT_TRUE(eventually([&] { return sentriks().empty(); }));
   }
   lock_client();
   ASSERT_TRUE(prompt_shown(client)) << ScreenModel(client.output()).text();

@@ -103,8 +103,11 @@ case_gnu_screen() {
   wait_for_prompt
   supervisor=$(supervisor_pid) || fail "no supervisor of --until-match"
   kill -KILL "$supervisor"
-  wait_for "screen back after the supervisor was killed" on_screen '^SCREEN-SHELL'
+  # The orphaned run gives the terminal back as screen comes back, in
+  # either order: screen is asked to draw itself again once it has.
   wait_for "the run to end with its supervisor" no_sentrik
+  command screen -S "$session" -X redisplay
+  wait_for "screen back after the supervisor was killed" on_screen '^SCREEN-SHELL'
 
   # The README's idle line, with 2 s for its 10 minutes.
   local idle
@@ -129,11 +132,14 @@ case_shell_profile() {
   } > "$HOME_DIR/.bash_profile"
   grep -q 'sentrik --until-match || exit' "$HOME_DIR/.bash_profile" || fail "the profile recipe has no lock"
   server_up
-  login() {  # NAME [VARIABLE=VALUE]: a login shell in a window; "LOGIN-ENDED status" once it ends
+  # A login shell in a window; its status in RUN/ended once it ends (a
+  # file: on the screen it could be drawn over by a run giving back the
+  # terminal after its supervisor was killed).
+  login() {  # NAME [VARIABLE=VALUE]
     RUN=$WORK/$1
     mkdir -p "$RUN"
     PANE=e2e:$("${T[@]}" new-window -d -P -F '#{window_index}' \
-      "$(printf '%q ' "${RECIPE_ENV[@]}" ${2:+"$2"} bash --login -i); echo LOGIN-ENDED \$?; exec sleep 100")
+      "$(printf '%q ' "${RECIPE_ENV[@]}" ${2:+"$2"} bash --login -i); echo \$? > $(printf %q "$RUN/ended"); exec sleep 100")
     "${T[@]}" resize-window -t "$PANE" -x 80 -y 25
   }
   shell_answers() {
@@ -150,7 +156,7 @@ case_shell_profile() {
   # What is typed before the lock has ended is not the shell's.
   wait_for "the lock to end" no_sentrik
   shell_answers
-  ! on_screen LOGIN-ENDED || fail "the login ended after the password"
+  [[ ! -e $RUN/ended ]] || fail "the login ended after the password"
 
   # A pane of tmux: TMUX set, as tmux sets it; no lock.
   login pane "TMUX=/tmp/tmux-0/default,1,0"
@@ -164,8 +170,8 @@ case_shell_profile() {
     wait_for_prompt
     supervisor=$(supervisor_pid) || fail "no supervisor"
     kill -s "$signal" "$supervisor"
-    wait_for "the login to end after SIG$signal" on_screen '^LOGIN-ENDED'
-    on_screen '^LOGIN-ENDED [1-9]' || fail "SIG$signal: the login ended with $(screen | grep LOGIN-ENDED)"
+    wait_for "the login to end after SIG$signal" test -s "$RUN/ended"
+    [[ $(cat "$RUN/ended") != 0 ]] || fail "SIG$signal: the login ended with 0"
     wait_for "the run to end" no_sentrik
   done
 }
