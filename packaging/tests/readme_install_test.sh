@@ -88,4 +88,32 @@ for unit in sentrik-lock.service:--detach sentrik-follow-logind.service:--follow
   [ "$exec_start" = "$prefix/bin/sentrik --machine $mode" ] || fail "$unit: ExecStart=$exec_start"
   MANPATH=$usr/share/man systemd-analyze verify --root="$root" "$unit" || fail "systemd-analyze verify $unit"
 done
-echo "ok: the README's quick start and install, from a clone of $head"
+# Then the README's settings lines, with the program installed, in the empty
+# home: the password from a pipe (the line's "or:" form), the owner set and
+# set back; a line with a placeholder (FILE) is not run; the lock refuses,
+# with no terminal, only for that, its settings being good.
+mapfile -t settings_lines < <(awk '/^## / { in_section = ($0 == "## Settings") }
+  in_section && /^```/ { if (in_block) exit; in_block = 1; next } in_block' "$readme")
+((${#settings_lines[@]})) || fail "the README's Settings has no commands"
+ran=0
+for line in "${settings_lines[@]}"; do
+  [[ $line == *" or: "* ]] && line=${line##* or: }
+  line=${line%% #*}
+  line=${line%"${line##*[! ]}"}
+  [[ $line != *FILE* ]] || continue
+  status=0
+  said=$(env -u SENTRIK_CONFIG -u XDG_CONFIG_HOME HOME="$work/home" PATH="$usr/bin:$PATH" \
+    bash -c "${line//PW/README-pass-1}" </dev/null 2>&1) || status=$?
+  echo "running the README's settings line: $line ($status: $said)"
+  case $line in
+    "sentrik --until-match") [[ $status == 2 && $said == *"standard input is not a terminal"* ]] ||
+                             fail "$line: status $status, '$said'" ;;
+    *) [[ $status == 0 ]] || fail "$line: status $status, '$said'" ;;
+  esac
+  ran=$((ran + 1))
+done
+((ran >= 4)) || fail "only $ran of the README's settings lines ran"
+conf=$work/home/.config/sentrik/sentrik.conf
+grep -q '^password = \$argon2id\$' "$conf" && ! grep -q '^owner' "$conf" ||
+  fail "the settings lines left: $(cat "$conf")"
+echo "ok: the README's quick start, install and settings lines, from a clone of $head"

@@ -61,13 +61,21 @@ Result<ReadyLock> machine_lock_ready(const MachinePassword& password, const Opti
   return ready_lock(request, password.loaded, console_device(previous));
 }
 
+// What --machine needs and a container, a serial line or a machine
+// without consoles lacks: the kernel's virtual consoles.
+constexpr const char* kNeedsVirtualConsoles =
+    "--machine locks a PC's own screen and keyboard through the kernel's virtual consoles (/dev/tty1 "
+    "and on): run it on a machine that has them, not in a container or over a serial console; "
+    "here, lock this terminal with: sentrik --until-match";
+
 }  // namespace
 
 int lock_machine(const Options& options) {
   if (options.release) return release_machine();
   if (geteuid() != 0) {
     return refuse("--machine needs root: it takes a console of its own, forbids switching away from it "
-                  "and turns SysRq off; run it with sudo");
+                  "and turns SysRq off; run it with sudo, or, once root has enabled the follower "
+                  "(sudo systemctl enable --now sentrik-follow-logind.service), lock with: loginctl lock-session");
   }
   if (options.follow_logind) return follow_logind(options);
   Result<MachineLockFile> lock = machine_lock();
@@ -75,7 +83,7 @@ int lock_machine(const Options& options) {
   // Chosen before anything is taken, so that a refusal changes nothing; the
   // password is of the user at this console, and it comes back to the front.
   const Result<int> previous = active_console();
-  if (!previous) return refuse(previous.why());
+  if (!previous) return refuse(previous.why() + "; " + kNeedsVirtualConsoles);
   const Result<MachinePassword> password = machine_password(options, *previous);
   if (!password) return refuse(password.why());
 

@@ -1,5 +1,6 @@
 #include "host/program/cli.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <string_view>
@@ -43,44 +44,29 @@ Result<void> keep(Options& options, const std::string& value) {
 const std::vector<OptionRow>& option_table() {
   static const std::vector<OptionRow> table = {
       {"--until-match", 0, "", false, std::nullopt, set<&Options::until_match>,
-       "lock again and again until the right password: the\n"
-       "settings read once for every run; a fresh lock at once\n"
-       "after the alarm, a second after a kill, a fault or a\n"
-       "refusal, the terminal held meanwhile (no echo, the\n"
-       "lock's screen); a terminal under 80 x 24 is waited on.\n"
-       "Settings that cannot be used: the account password\n"
-       "opens it, if PAM can check it; if not, a refusal whose\n"
-       "message stays until a key. Never asks for a first\n"
-       "password"},
+       "the lock that holds: a fresh lock after the alarm, a\n"
+       "kill or a fault, the terminal held meanwhile; ends only\n"
+       "with the right password. Settings that cannot be used:\n"
+       "the account password opens it, if PAM can check it.\n"
+       "Never asks for a first password"},
       {"--machine", 0, "", false, std::nullopt, set<&Options::machine>,
        "lock the whole machine from its console (as root): a\n"
-       "console of its own, switching away from it and SysRq\n"
-       "off, kernel messages kept off it, the console speaker;\n"
-       "a lock that crashes, is killed or runs its alarm starts\n"
-       "again, and only the right password gives the machine\n"
-       "back. The password is the account's of the user logged\n"
-       "in at the console that was in front; with nobody logged\n"
-       "in there, the one in root's settings file\n"
-       "/etc/sentrik.conf (mode 0600); --config FILE names\n"
-       "another root settings file to use whoever is logged in.\n"
-       "One guard at a time: a second --machine is refused at\n"
-       "once (the lock file /run/sentrik-machine.lock)"},
+       "console of its own, no switching away, SysRq off; the\n"
+       "lock starts again until the right password: the account\n"
+       "password of the user at the console in front, else the\n"
+       "one in /etc/sentrik.conf (mode 0600), or in a root\n"
+       "settings file named by --config FILE. One at a time"},
       {"--detach", 0, "", false, std::nullopt, set<&Options::detach>,
        "with --machine: end with 0 as soon as the machine is\n"
        "locked, the lock going on (for a suspend hook)"},
       {"--follow-logind", 0, "", false, std::nullopt, set<&Options::follow_logind>,
        "with --machine, as a service: lock the machine as\n"
        "--detach does whenever logind asks to lock a session\n"
-       "on seat0 (loginctl lock-session or lock-sessions, its\n"
-       "idle action, a desktop); logind's Unlock is not\n"
-       "followed: only the password unlocks. Signals from any\n"
-       "sender but logind itself are ignored"},
+       "on seat0 (loginctl lock-session, its idle action, a\n"
+       "desktop); only the password unlocks"},
       {"--release", 0, "", false, std::nullopt, set<&Options::release>,
-       "with --machine: after a guard was killed outright\n"
-       "(kill -9), give back what it had taken (switching,\n"
-       "SysRq, the log level, the console in front, its\n"
-       "console), as /run/sentrik-machine.state says; refused\n"
-       "while a guard is alive"},
+       "with --machine: give back what a guard killed outright\n"
+       "(kill -9) had taken; refused while a guard is alive"},
       {"--set-password", 0, "", false, Action::kSetPassword, nullptr,
        "choose the lock password: asked twice, hidden, on a\n"
        "terminal; the first line of standard input otherwise;\n"
@@ -98,15 +84,13 @@ const std::vector<OptionRow>& option_table() {
        },
        "the name in the greeting (at most " + std::to_string(kMaxOwnerLabel) +
            " characters of the\n"
-           "PC character set); the login name when not set"},
+           "PC character set); the login name when not set, or\n"
+           "again after --set-owner \"\""},
       {"--write-dos", 0, "FILE.COM", true, Action::kWriteDos, keep<&Options::dos_file>,
        "write a copy of the lock for DOS (a 386 or later, or\n"
-       "DOSBox): asks for its password as --set-password does,\n"
-       "greets the owner of the settings file or of --set-owner;\n"
-       "copy FILE.COM to the DOS machine and start it there, or\n"
-       "from AUTOEXEC.BAT to lock the machine at each start;\n"
-       "with --until-match the copy locks again after the alarm\n"
-       "and ends only with the right password"},
+       "DOSBox), asking for its password as --set-password\n"
+       "does; with --until-match the copy locks again after\n"
+       "the alarm, for AUTOEXEC.BAT"},
       {"--config", 0, "FILE", true, std::nullopt,
        [](Options& options, const std::string& file) -> Result<void> {
          options.config = file;
@@ -187,6 +171,44 @@ const OptionRow* find_letter(char letter) {
 
 std::string unknown(std::string_view arg) { return "unknown argument '" + std::string(arg) + "'"; }
 
+// Edits (a letter added, dropped, changed, or two swapped) that still read as
+// a slip of the keyboard rather than another word.
+constexpr std::size_t kNearEdits = 2;
+
+// The optimal string alignment distance: a swap of two neighbours is one edit.
+std::size_t edits_between(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// An unknown long option, with the known one it is nearest to when that is
+// one slip away (the first of the table's order on a tie).
+std::string unknown_option(std::string_view arg) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  const OptionRow* nearest = nullptr;
+  std::size_t fewest = kNearEdits + 1;
+  for (const OptionRow& row : option_table()) {
+    const std::size_t edits = edits_between(name, row.name);
+    if (edits < fewest) {
+      fewest = edits;
+      nearest = &row;
+    }
+  }
+  if (nearest == nullptr || nearest->name == name) return unknown(arg);
+  return unknown(arg) + " (did you mean " + std::string(nearest->name) + "?)";
+}
+
 std::string cannot_go_together(std::string_view first, std::string_view second) {
   return std::string(first) + " and " + std::string(second) + " cannot go together";
 }
@@ -223,7 +245,8 @@ struct Parser {
   Result<void> take_long(std::string_view arg, int at) {
     const std::size_t equals = arg.find('=');
     const OptionRow* row = find_option(arg.substr(0, equals));
-    if (row == nullptr || (equals != std::string_view::npos && row->value.empty())) return failure(unknown(arg));
+    if (row == nullptr) return failure(unknown_option(arg));
+    if (equals != std::string_view::npos && row->value.empty()) return failure(unknown(arg));
     std::optional<std::string> value;
     if (equals != std::string_view::npos) value = std::string(arg.substr(equals + 1));
     return take(*row, std::move(value), at);
@@ -346,20 +369,23 @@ Result<Options> parse_command_line(int argc, const char* const* argv) {
 }
 
 std::string usage_text() {
-  return "Usage: sentrik [--until-match] [--config FILE] [--account] [--sound MODE]\n"
+  return "Usage: sentrik [--until-match] [--account] [--config FILE] [--sound MODE]\n"
          "               [--sound-file FILE.wav] [--quiet] [--verbose]\n"
-         "       sudo sentrik --machine [--detach] [--config FILE] [--sound MODE]\n"
-         "               [--sound-file FILE.wav]\n"
-         "       sudo sentrik --machine --follow-logind [--config FILE] [--sound MODE]\n"
-         "               [--sound-file FILE.wav]\n"
+         "       sudo sentrik --machine [--detach] [--account] [--config FILE]\n"
+         "               [--sound MODE] [--sound-file FILE.wav]\n"
+         "       sudo sentrik --machine --follow-logind [--account] [--config FILE]\n"
+         "               [--sound MODE] [--sound-file FILE.wav]\n"
          "       sudo sentrik --machine --release\n"
-         "       sentrik [--config FILE] --set-password | --use-account\n"
-         "       sentrik [--config FILE] --set-owner LABEL\n"
-         "       sentrik [--config FILE] [--set-owner LABEL] [--until-match] --write-dos FILE.COM\n"
+         "       sentrik [--config FILE] --set-password\n"
+         "       sentrik [--config FILE] --use-account\n"
+         "       sentrik [--config FILE] --set-owner LABEL    (\"\" for the login name)\n"
+         "       sentrik [--config FILE] [--set-owner LABEL] [--until-match]\n"
+         "               --write-dos FILE.COM\n"
          "       sentrik --help | --version\n"
          "\n"
          "Locks this terminal until the password is typed. After five wrong\n"
-         "passwords the intruder alarm runs and the lock ends with status 1. The\n"
+         "passwords the intruder alarm runs and the lock ends with status 1,\n"
+         "giving the terminal back: --until-match is the lock that holds. The\n"
          "terminal must be at least 80 x 24, and sentrik in its foreground (not\n"
          "started with &). With no settings file yet, sentrik first asks its owner\n"
          "at the terminal to choose the password, then locks (never with\n"

@@ -18,7 +18,8 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
-// Quoted for a POSIX shell when it holds anything but the harmless.
+}  // namespace
+
 std::string shell_word(const std::string& word) {
   if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                               "0123456789_-./+=:@%,") == std::string::npos) {
@@ -27,6 +28,32 @@ std::string shell_word(const std::string& word) {
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+std::string own_default_path() {
+  const passwd* user = getpwuid(getuid());
+  if (user == nullptr || user->pw_dir == nullptr || user->pw_dir[0] != '/') return {};
+  return std::string(user->pw_dir) + "/.config" + kFileInConfigHome;
+}
+
+namespace {
+
+// The XDG place: from XDG_CONFIG_HOME, else HOME, else the password database.
+Result<std::string> default_place() {
+  // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
+  if (const std::string home = environment("XDG_CONFIG_HOME").value_or(""); !home.empty() && home[0] == '/') {
+    return home + kFileInConfigHome;
+  }
+  std::string home = environment("HOME").value_or("");
+  if (home.empty()) {
+    if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
+      home = user->pw_dir;
+    }
+  }
+  if (home.empty()) {
+    return failure("no settings file: HOME is not set and the user has no home folder; use --config FILE");
+  }
+  return home + "/.config" + kFileInConfigHome;
 }
 
 }  // namespace
@@ -39,20 +66,22 @@ Result<ConfigPath> config_path(const std::optional<std::string>& from_command_li
     }
     return ConfigPath{*file, ConfigSource::kEnvironment};
   }
-  // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
-  if (const std::string home = environment("XDG_CONFIG_HOME").value_or(""); !home.empty() && home[0] == '/') {
-    return ConfigPath{home + kFileInConfigHome, ConfigSource::kDefault};
-  }
-  std::string home = environment("HOME").value_or("");
-  if (home.empty()) {
-    if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
-      home = user->pw_dir;
-    }
-  }
-  if (home.empty()) {
-    return failure("no settings file: HOME is not set and the user has no home folder; use --config FILE");
-  }
-  return ConfigPath{home + "/.config" + kFileInConfigHome, ConfigSource::kDefault};
+  const Result<std::string> place = default_place();
+  if (!place) return place.error();
+  return ConfigPath{*place, ConfigSource::kDefault};
+}
+
+std::string another_own_place(const ConfigPath& config) {
+  const Result<std::string> place = default_place();
+  if (place && *place != config.path) return *place;
+  const std::string own = own_default_path();
+  return own != config.path ? own : std::string();
+}
+
+bool in_default_place(const ConfigPath& config) {
+  if (config.source == ConfigSource::kDefault || config.path == own_default_path()) return true;
+  const Result<std::string> place = default_place();
+  return place && *place == config.path;
 }
 
 std::string sentrik_command(const ConfigPath& config, std::string_view action) {

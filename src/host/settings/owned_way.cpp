@@ -96,7 +96,12 @@ Result<OwnedWay> owned_way(const std::string& path, WayMissing missing) {
     const std::string here = joined(shown, part);
     UniqueFd opened(retry_on_signal([&] { return openat(folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     if (!opened && errno == ENOENT) {
-      if (last || missing == WayMissing::kEndsIt) return OwnedWay{std::move(folder), part, here};
+      if (last) return OwnedWay{std::move(folder), part, here, {}};
+      if (missing == WayMissing::kEndsIt) {
+        std::string missing_folder = here;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) missing_folder = joined(missing_folder, parts[i]);
+        return OwnedWay{std::move(folder), part, here, std::move(missing_folder)};
+      }
       if (mkdirat(folder.get(), part.c_str(), kFolderMode) != 0 && errno != EEXIST) {
         return refuse(std::string("cannot make the folder ") + here + ": " + std::strerror(errno));
       }
@@ -128,7 +133,7 @@ Result<OwnedWay> owned_way(const std::string& path, WayMissing missing) {
     }
     if (last) {
       if (S_ISDIR(st.st_mode)) return refuse(here + " is a folder");
-      return OwnedWay{std::move(folder), part, here};
+      return OwnedWay{std::move(folder), part, here, {}};
     }
     if (!S_ISDIR(st.st_mode)) return refuse(here + " is not a folder");
     if (Result<void> fine = check_way_part(st, here); !fine) return refuse(fine.why());

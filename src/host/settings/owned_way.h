@@ -20,6 +20,9 @@ struct OwnedWay {
   UniqueFd folder;    // the folder the file is in (or goes in), held open
   std::string name;   // the file's name in it, never a link
   std::string shown;  // the file's path at the end of its links, for messages
+  // With WayMissing::kEndsIt, the folder the file would be in where it, or
+  // one above it, is missing (the folder mkdir -p would make); else empty.
+  std::string missing_folder;
 };
 
 // What a missing folder does: made (mode 0700) and walked on; or the end

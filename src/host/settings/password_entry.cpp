@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -65,6 +66,9 @@ void hide_again(int) {
   errno = saved_errno;
 }
 
+// How often the two entries may differ before nothing is changed.
+constexpr int kMatchTries = 3;
+
 constexpr const char* kNothingTyped = "no password was typed; nothing was changed";
 
 // The handlers above while echo may be off; the ones found, back at the end.
@@ -113,15 +117,20 @@ Result<void> ask_twice(SecretBuffer& password, const NewPasswordRules& acceptabl
   hidden_terminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   hidden_terminal.c_lflag |= ECHONL;
   const EchoGuard guard;
-  if (!ask_hidden(question, password)) return failure(kNothingTyped);
-  if (Result<void> taken = acceptable(password.view()); !taken) return taken;
   SecretBuffer again(password.capacity());
-  if (!ask_hidden("Type it again: ", again)) return failure(kNothingTyped);
-  if (password.size() != again.size() ||
-      sodium_memcmp(password.data(), again.data(), password.size()) != 0) {
-    return failure("the two passwords differ; nothing was changed");
+  // A slip in one of the two is the common case: asked again, a few times.
+  for (int tries = 1;; ++tries) {
+    if (!ask_hidden(question, password)) return failure(kNothingTyped);
+    if (Result<void> taken = acceptable(password.view()); !taken) return taken;
+    if (!ask_hidden("Type it again: ", again)) return failure(kNothingTyped);
+    if (password.size() == again.size() &&
+        sodium_memcmp(password.data(), again.data(), password.size()) == 0) {
+      return {};
+    }
+    if (tries == kMatchTries) break;
+    write_text("sentrik: the two passwords differ; try again.\n");
   }
-  return {};
+  return failure("the two passwords differed " + std::to_string(kMatchTries) + " times; nothing was changed");
 }
 
 }  // namespace

@@ -78,10 +78,16 @@ int set_owner(const ConfigPath& config, const std::string& label) {
     return refuse("the owner label starts or ends with a blank, which the settings file "
                   "cannot keep; nothing was changed");
   }
-  if (const Result<void> stored = store_setting(config, kOwnerKey, label); !stored) {
-    return refuse(stored.why());
+  // Empty: back to the default, the login name, by leaving the key out.
+  const Result<void> stored = store_settings(config, [&](const SettingsValues&) {
+    return std::vector<Setting>{{kOwnerKey, label, label.empty()}};
+  });
+  if (!stored) return refuse(stored.why());
+  if (label.empty()) {
+    std::fprintf(stderr, "sentrik: the greeting names the login name again (in %s)\n", config.path.c_str());
+  } else {
+    std::fprintf(stderr, "sentrik: the owner label is set (in %s)\n", config.path.c_str());
   }
-  std::fprintf(stderr, "sentrik: the owner label is set (in %s)\n", config.path.c_str());
   return kExitSuccess;
 }
 

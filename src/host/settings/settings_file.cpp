@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace sentrik::host {
 
@@ -18,6 +19,32 @@ namespace {
 constexpr size_t kMaxFileSize = 64 * 1024;  // far more than two settings need
 constexpr mode_t kFileMode = 0600;
 
+// The cure for a file that is someone else's: one of the user's own.
+std::string make_your_own(const ConfigPath& config) {
+  const std::string own = another_own_place(config);
+  if (own.empty()) return "move it away, then make your own with: sentrik --set-password";
+  const ConfigPath named{own, ConfigSource::kCommandLine};
+  return "make your own with: " + sentrik_command(named, "--set-password") + " (and lock with --config " +
+         shell_word(own) + ")";
+}
+
+// Why the settings file could not be opened, with the cure where there is
+// one; nothing where the reason is not a file the user may not read.
+std::optional<Failure> unreadable_cure(const ConfigPath& config) {
+  const std::string& path = config.path;
+  struct stat st;
+  if (access(path.c_str(), R_OK) == 0 || errno != EACCES || stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (st.st_uid != geteuid()) {
+    return failure("cannot read the settings file " + path + ": it belongs to user id " +
+                   std::to_string(st.st_uid) + ", who alone may read it; " + make_your_own(config));
+  }
+  if ((st.st_mode & S_IRUSR) == 0) {
+    return failure("cannot read the settings file " + path +
+                   ": its mode lets not even you read it; fix it with: chmod 600 " + shell_word(path));
+  }
+  return std::nullopt;
+}
+
 // Why a file opened as the settings file may not be read, or nothing: only a
 // regular file of the user's own that no one else can change is read, and
 // with kOwnerOnly readers one that no one else can read.
@@ -25,14 +52,14 @@ Result<void> check_opened(const struct stat& st, const ConfigPath& config, Setti
   const std::string& path = config.path;
   if (st.st_uid != geteuid()) {
     return failure("the settings file " + path + " belongs to user id " + std::to_string(st.st_uid) +
-                   ", not to you; make your own with: " + sentrik_command(config, "--set-password"));
+                   ", not to you; " + make_your_own(config));
   }
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     return failure("the settings file " + path +
-                   " can be changed by other users; fix it with: chmod 600 " + path);
+                   " can be changed by other users; fix it with: chmod 600 " + shell_word(path));
   }
   if (readers == SettingsReaders::kOwnerOnly && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    return failure("the settings file " + path + " can be read by other users; fix it with: chmod 600 " + path);
+    return failure("the settings file " + path + " can be read by other users; fix it with: chmod 600 " + shell_word(path));
   }
   return {};
 }
@@ -48,6 +75,7 @@ Result<std::optional<std::string>> read_settings(const ConfigPath& config, int f
   const int flags = folder == AT_FDCWD ? O_RDONLY : O_RDONLY | O_NOFOLLOW;
   const Result<std::optional<CheckedFile>> file = open_checked(folder, name, flags, kMaxFileSize, what);
   if (!file) {
+    if (std::optional<Failure> cure = unreadable_cure(config)) return *cure;
     const bool not_regular = file.why().find("not a regular file") != std::string::npos;
     return failure(file.why() + (not_regular ? "; " + how_to_name_another_file(config) : ""));
   }
@@ -73,6 +101,25 @@ Failure malformed(const ConfigPath& config, const std::string& why) {
                  "; correct or remove that line");
 }
 
+// Whether a settings file can be made at this path, or why not: not a
+// folder, and, but for the default place, in a folder that exists. Asked
+// before a password is, so that a slip in --config costs no typing.
+Result<void> settings_place(const ConfigPath& config) {
+  struct stat st;
+  if (stat(config.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return failure("the settings file " + config.path + " is a folder; " + how_to_name_another_file(config) +
+                   ", such as " + shell_word(config.path + "/sentrik.conf") + "; nothing was changed");
+  }
+  // Only the default place is made: a folder missing elsewhere is most
+  // likely a slip in the path, which would make a settings file nobody reads.
+  if (in_default_place(config)) return {};
+  const Result<OwnedWay> way = owned_way(config.path, WayMissing::kEndsIt);
+  if (!way || way->missing_folder.empty()) return {};  // a refused way is said by the caller
+  return failure("the folder " + way->missing_folder + " of the settings file " + config.path +
+                 " does not exist; check the name, or make it first with: mkdir -p " +
+                 shell_word(way->missing_folder) + "; nothing was changed");
+}
+
 }  // namespace
 
 Result<LoadedSettings> load_settings(const ConfigPath& config, SettingsReaders readers) {
@@ -85,6 +132,7 @@ Result<LoadedSettings> load_settings(const ConfigPath& config, SettingsReaders r
 }
 
 Result<void> store_settings(const ConfigPath& config, const SettingChanges& changes) {
+  if (const Result<void> place = settings_place(config); !place) return place;
   // Resolved once: the file read is the file written, in the folder held.
   const Result<OwnedWay> way = owned_way(config.path);
   if (!way) return way_refused(way);
@@ -97,11 +145,15 @@ Result<void> store_settings(const ConfigPath& config, const SettingChanges& chan
   const Result<SettingsValues> values = parse_settings(old);
   if (!values) return malformed(config, values.why());
   std::string updated = old;
-  for (const Setting& setting : changes(*values)) updated = with_setting(updated, setting.key, setting.value);
+  for (const Setting& setting : changes(*values)) {
+    updated = setting.removed ? without_setting(updated, setting.key)
+                              : with_setting(updated, setting.key, setting.value);
+  }
   return write_file_atomically_at(way->folder.get(), way->name, way->shown, updated, kFileMode);
 }
 
 Result<void> settings_can_be_stored(const ConfigPath& config) {
+  if (const Result<void> place = settings_place(config); !place) return place;
   const Result<OwnedWay> way = owned_way(config.path, WayMissing::kEndsIt);
   if (!way) return way_refused(way);
   const Result<std::optional<std::string>> text = read_settings(config, way->folder.get(), way->name, std::nullopt, way->shown);

@@ -28,6 +28,7 @@ Result<LoadedSettings> load_settings(const ConfigPath& config,
 
 struct Setting {
   std::string_view key, value;
+  bool removed = false;  // the key's line goes, and its default counts
 };
 // The settings to change, worked out from the values the file holds now.
 using SettingChanges = std::function<std::vector<Setting>(const SettingsValues& now)>;
@@ -37,8 +38,9 @@ using SettingChanges = std::function<std::vector<Setting>(const SettingsValues& 
 // rewritten. Refused where a folder or link on the way is another user's
 // (neither root's nor this user's), saying which.
 Result<void> store_settings(const ConfigPath& config, const SettingChanges& changes);
-// Why store_settings would refuse before it writes (the way there, the file
-// there), or nothing; it changes nothing, for a refusal before questions.
+// Why store_settings would refuse before it writes (a folder at the path, a
+// missing folder but for the default place, the way there, the file there),
+// or nothing; it changes nothing, so that a slip costs no typing.
 Result<void> settings_can_be_stored(const ConfigPath& config);
 // Sets `key` to `value` in the file, as store_settings does.
 Result<void> store_setting(const ConfigPath& config, std::string_view key, std::string_view value);

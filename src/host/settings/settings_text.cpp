@@ -111,4 +111,14 @@ std::string with_setting(std::string_view text, std::string_view key, std::strin
   return out;
 }
 
+std::string without_setting(std::string_view text, std::string_view key) {
+  std::string out;
+  for (std::string_view existing : lines_of(text)) {
+    if (key_of(existing) == key) continue;
+    out += existing;
+    out += '\n';
+  }
+  return out;
+}
+
 }  // namespace sentrik::host

@@ -30,4 +30,7 @@ Result<SettingsValues> parse_settings(std::string_view text);
 // other lines kept, or a line added at the end.
 std::string with_setting(std::string_view text, std::string_view key, std::string_view value);
 
+// `text` without `key`'s line, the others kept as they are.
+std::string without_setting(std::string_view text, std::string_view key);
+
 }  // namespace sentrik::host

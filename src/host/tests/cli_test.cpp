@@ -88,6 +88,13 @@ TEST(CommandLine, RefusesWhatMakesNoSense) {
     const char* error;
   } cases[] = {
       {{"--colour"}, "unknown argument '--colour'"},
+      // One slip from a known option: added, dropped, changed or swapped letters.
+      {{"--untill-match"}, "unknown argument '--untill-match' (did you mean --until-match?)"},
+      {{"--machin"}, "unknown argument '--machin' (did you mean --machine?)"},
+      {{"--set-pasword"}, "unknown argument '--set-pasword' (did you mean --set-password?)"},
+      {{"--cofnig=a"}, "unknown argument '--cofnig=a' (did you mean --config?)"},
+      {{"--sound-fil", "x"}, "unknown argument '--sound-fil' (did you mean --sound-file?)"},
+      {{"--lock-now"}, "unknown argument '--lock-now'"},
       {{"extra"}, "unknown argument 'extra'"},
       {{"-"}, "unknown argument '-'"},
       {{"--"}, "unknown argument '--'"},
@@ -209,6 +216,33 @@ TEST(CommandLine, HelpListsWhatItTakes) {
   for (const char* name : {"--until-match", "--config", "--set-owner", "--write-dos", "--quiet", "--version"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is not listed";
   }
+}
+
+// --help in an 80-column terminal, and a synopsis line for every action and
+// every option: nothing that works is missing from the Usage lines.
+TEST(CommandLine, HelpFitsAndItsSynopsisNamesEveryOption) {
+  std::istringstream help(usage_text());
+  std::string synopsis;
+  bool in_synopsis = true;
+  for (std::string line; std::getline(help, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+    if (line.empty()) in_synopsis = false;
+    if (in_synopsis) synopsis += line + "\n";
+  }
+  const std::regex option("--[a-z-]+");
+  std::istringstream listed(usage_text());
+  for (std::string line; std::getline(listed, line);) {
+    std::smatch name;
+    if (line.rfind("  --", 0) != 0 || !std::regex_search(line, name, option)) continue;
+    EXPECT_NE(synopsis.find(name.str()), std::string::npos) << name.str() << " is in no Usage line";
+  }
+  // The pairs that work, each in one Usage line.
+  for (const char* pair : {"--machine [--detach] [--account]", "--follow-logind [--account]", "--machine --release",
+                           "--set-owner LABEL", "--use-account", "--set-password", "--write-dos FILE.COM"}) {
+    EXPECT_NE(synopsis.find(pair), std::string::npos) << pair;
+  }
+  EXPECT_TRUE(bool(parse({"--machine", "--account"})));
+  EXPECT_TRUE(bool(parse({"--machine", "--follow-logind", "--account"})));
 }
 
 TEST(DosCommandLine, WriteDosWithAndWithoutItsOwnOwner) {

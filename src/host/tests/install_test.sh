@@ -95,6 +95,12 @@ if [ "$part" = files ]; then
     gzip -dc "$work/usr/share/doc/sentrik/$(basename "$doc").gz" | cmp -s - "$source/$doc" ||
       fail "share/doc/sentrik holds no $(basename "$doc").gz of $doc"
   done
+  # Each picture the README shows, where its link looks for it from the installed README.
+  mapfile -t pictures < <(grep -o '](docs/[^)]*\.png)' "$source/README.md" | sed 's/^](//; s/)$//')
+  ((${#pictures[@]})) || fail "the README shows no pictures"
+  for picture in "${pictures[@]}"; do
+    cmp -s "$work/usr/share/doc/sentrik/$picture" "$source/$picture" || fail "share/doc/sentrik holds no $picture"
+  done
 
   make_package
   contents=$(dpkg-deb -c "$deb")
@@ -102,7 +108,7 @@ if [ "$part" = files ]; then
               ./usr/lib/systemd/system/sentrik-lock.service ./usr/lib/systemd/system/sentrik-follow-logind.service \
               ./usr/share/bash-completion/completions/sentrik \
               ./usr/share/doc/sentrik/README.md.gz ./usr/share/doc/sentrik/performance.md.gz \
-              ./usr/share/lintian/overrides/sentrik; do
+              ./usr/share/lintian/overrides/sentrik "${pictures[@]/#/./usr/share/doc/sentrik/}"; do
     grep -q " $file\$" <<<"$contents" || fail "$file is not in $(basename "$deb")"
   done
 

@@ -44,8 +44,15 @@ TEST_F(SettingsFileTest, AMissingFileIsNotAnError) {
   EXPECT_FALSE(loaded->found);
 }
 
-TEST_F(SettingsFileTest, StoringMakesTheFolderAndAPrivateFile) {
-  ASSERT_TRUE(store_setting(at(path), kOwnerKey, "Ann"));
+// Only the default place is made when missing; a folder missing elsewhere
+// is refused, since it is most likely a slip in the name.
+TEST_F(SettingsFileTest, StoringMakesTheFolderOfTheDefaultPlaceAndAPrivateFile) {
+  const Result<void> elsewhere = store_setting(at(path), kOwnerKey, "Ann");
+  ASSERT_FALSE(elsewhere);
+  EXPECT_NE(elsewhere.why().find("the folder " + folder + "/deeper of the settings file " + path + " does not exist"),
+            std::string::npos) << elsewhere.why();
+  ASSERT_NE(access((folder + "/deeper").c_str(), F_OK), 0);
+  ASSERT_TRUE(store_setting({path, ConfigSource::kDefault}, kOwnerKey, "Ann"));
   EXPECT_EQ(mode(), 0600u);
   ASSERT_TRUE(store_setting(at(path), kPasswordKey, "$argon2id$hash"));
   const Result<LoadedSettings> loaded = load_settings(at(path));

@@ -22,8 +22,9 @@ namespace sentrik::host::testing {
 namespace {
 
 constexpr const char* kReadmeLine = "set -g lock-command \"sentrik --until-match\"";
+// Whatever the server's socket: the test's is not the default one.
 constexpr const char* kReadmeLineEndingTmux =
-    "set -g lock-command \"sentrik --until-match || tmux kill-server\"";
+    "set -gF lock-command \"sentrik --until-match || tmux -S #{q:socket_path} kill-server\"";
 constexpr const char* kNotLocked = "sentrik: this terminal is not locked; press a key to go on";
 
 std::string output_of(const std::string& command) {
@@ -74,7 +75,6 @@ class TmuxLockTest : public LockFixture {
     for (const std::string& variable : pam_->environment()) program += " '" + variable + "'";
     program += " '" + program_ + "' --config '" + config_ + "' --sound off";
     used.replace(used.find("sentrik"), 7, program);
-    if (const size_t tmux = used.find("|| tmux "); tmux != std::string::npos) used.replace(tmux + 3, 4, tmux_);
     const std::string conf = folder_ + "/tmux.conf";
     std::ofstream(conf) << used << "\n";
     ASSERT_EQ(std::system((tmux_ + " source-file '" + conf + "'").c_str()), 0);
@@ -160,6 +160,40 @@ TEST_F(TmuxLockTest, OnlyThePasswordUnlocksTmuxWhateverHappensToARun) {
   }
   EXPECT_TRUE(eventually([&] { return std::system((tmux_ + " has-session 2>/dev/null").c_str()) != 0; }))
       << "tmux goes on after a lock that ended without the password";
+}
+
+// The README's claims about the supervisor: killed outright or ended by a
+// signal, tmux unlocks; stopped, tmux stays locked until it is continued,
+// and then only the password unlocks.
+TEST_F(TmuxLockTest, TheSupervisorKilledUnlocksAndStoppedHolds) {
+  use_the_readme_line(kReadmeLine);
+  ProgramRun client({"/bin/sh", "-c", "exec " + tmux_ + " attach -t inner"}, {});
+  ASSERT_TRUE(shows_inner_shell(client)) << ScreenModel(client.output()).text();
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    lock_client();
+    ASSERT_TRUE(prompt_shown(client)) << ScreenModel(client.output()).text();
+    const pid_t parent = until_match_parent();
+    ASSERT_GT(parent, 0);
+    ASSERT_TRUE(signal_process(parent, signal));
+    // Killed outright, the supervisor leaves its run to give the terminal
+    // back as tmux comes back, in either order: tmux draws again after it.
+    EXPECT_TRUE(eventually([&] { return sentriks().empty(); }));
+    ASSERT_EQ(std::system((tmux_ + " refresh-client -t \"$(" + tmux_ + " list-clients -F '#{client_name}')\"").c_str()), 0);
+    EXPECT_TRUE(shows_inner_shell(client)) << "tmux still locked after signal " << signal << "\n"
+                                           << ScreenModel(client.output()).text();
+  }
+  lock_client();
+  ASSERT_TRUE(prompt_shown(client)) << ScreenModel(client.output()).text();
+  const pid_t parent = until_match_parent();
+  ASSERT_GT(parent, 0);
+  ASSERT_TRUE(signal_process(parent, SIGSTOP));
+  usleep(1'000'000);
+  EXPECT_NE(ScreenModel(client.output()).row(0), "INNER-SHELL") << "tmux unlocked with the supervisor stopped";
+  ASSERT_TRUE(signal_process(parent, SIGCONT));
+  usleep(500'000);
+  EXPECT_NE(ScreenModel(client.output()).row(0), "INNER-SHELL") << "tmux unlocked when it was continued";
+  enter(client, kPassword);
+  EXPECT_TRUE(shows_inner_shell(client)) << "tmux did not unlock after the password";
 }
 
 // What the lock has to say after an unlock goes to tmux too, since tmux

@@ -48,22 +48,41 @@ case_first_run() {
   [[ $(stat -c %a "$CONF") == 600 ]] || fail "the new settings file has mode $(stat -c %a "$CONF")"
   grep -q '^password = \$argon2id\$' "$CONF" || fail "no hash in the new settings file"
   expect_no_secret
-  # Two different answers change nothing.
-  local saved
+  # Two different answers ask again; three times, and nothing is changed.
+  local saved try
   saved=$(cat "$CONF")
-  RUN=$WORK/mismatch
-  PANE=e2e:$("${T[@]}" new-window -d -P -F '#{window_index}' \
-    "$(printf '%q ' "$SENTRIK" --config "$CONF" --set-password); echo \$? > $(printf %q "$WORK/mismatch-status"); sleep 100")
+  set_password_window mismatch
+  for try in 1 2 3; do
+    wait_for "question $try" on_screen_times "$try" "New lock password: "
+    type_text "first"
+    press Enter
+    wait_for "the second question, try $try" on_screen_times "$try" "Type it again: "
+    type_text "second"
+    press Enter
+  done
+  wait_for "the refusal" test -s "$WORK/mismatch-status"
+  [[ $(cat "$WORK/mismatch-status") == 2 ]] || fail "differing passwords gave $(cat "$WORK/mismatch-status")"
+  on_screen_times 2 "sentrik: the two passwords differ; try again." || fail "no word that they differ"
+  on_screen_text "sentrik: the two passwords differed 3 times; nothing was changed" || fail "no refusal after 3"
+  [[ $(cat "$CONF") == "$saved" ]] || fail "differing passwords changed the settings file"
+  # A slip once, then the same twice: that one is kept.
+  set_password_window slip
   wait_for "the question" on_screen "New lock password: "
   type_text "first"
   press Enter
   wait_for "the second question" on_screen "Type it again: "
-  type_text "second"
+  type_text "frist"
   press Enter
-  wait_for "the refusal" test -s "$WORK/mismatch-status"
-  [[ $(cat "$WORK/mismatch-status") == 2 ]] || fail "differing passwords gave $(cat "$WORK/mismatch-status")"
-  on_screen "the two passwords differ" || fail "no message for differing passwords"
-  [[ $(cat "$CONF") == "$saved" ]] || fail "differing passwords changed the settings file"
+  wait_for "the question again" on_screen_times 2 "New lock password: "
+  type_text "$WRONG"
+  press Enter
+  wait_for "the second question again" on_screen_times 2 "Type it again: "
+  type_text "$WRONG"
+  press Enter
+  wait_for "the end" test -s "$WORK/slip-status"
+  [[ $(cat "$WORK/slip-status") == 0 ]] || fail "a slip, then the same twice, gave $(cat "$WORK/slip-status")"
+  [[ $(cat "$CONF") != "$saved" ]] || fail "the password typed the same twice was not kept"
+  printf '%s\n' "$saved" > "$CONF"
 
   # Only the owner of the terminal chooses the first password there.
   if [[ $(id -u) == 0 ]]; then
@@ -134,6 +153,12 @@ case_refusals() {
     "no password||$WORK/nopass.conf|*sets no password; choose the lock password with: sentrik --config $WORK/nopass.conf --set-password" \
     "missing file||$WORK/missing.conf|*there is no settings file $WORK/missing.conf; choose the lock password with: sentrik --config $WORK/missing.conf --set-password" \
     "unmatchable password|\"quoted\n|$WORK/nopass.conf|*could never unlock: it starts with a double quote*|--set-password"
+}
+
+set_password_window() {  # NAME: --set-password in a window of its own; its status in WORK/NAME-status
+  RUN=$WORK/$1
+  PANE=e2e:$("${T[@]}" new-window -d -P -F '#{window_index}' \
+    "$(printf '%q ' "$SENTRIK" --config "$CONF" --set-password); echo \$? > $(printf %q "$WORK/$1-status"); sleep 100")
 }
 
 given_files() {  # the mode and checksum of every file a refusal must leave alone

@@ -659,6 +659,23 @@ TEST_F(MachineLock, AHangUpLeavesItLockedSigtermGivesItBackAndReleaseMendsAKille
   EXPECT_EQ(nothing.output, "sentrik: nothing to release: no guard of --machine left anything taken\n");
 }
 
+// A guard stopped (SIGSTOP, which it cannot ignore) holds the machine, even
+// once the right password ended its run, until it is continued: then it
+// gives all back.
+TEST_F(MachineLock, AStoppedGuardHoldsTheMachineUntilItIsContinued) {
+  ASSERT_EQ(guest().run(kStartLock).status, 0);
+  ASSERT_TRUE(notice_shown()) << why_no_notice() << "\n" << said();
+  const std::string guard = std::to_string(guard_pid());
+  ASSERT_EQ(guest().run("kill -STOP " + guard).status, 0);
+  enter(kPassword);
+  EXPECT_FALSE(wait_until([&] { return guest().run("cat /tmp/status").status == 0; }, seconds(3)))
+      << "the lock ended with its guard stopped: " << said();
+  expect_machine_held();
+  ASSERT_EQ(guest().run("kill -CONT " + guard).status, 0);
+  EXPECT_EQ(lock_status(), kExitSuccess) << said();
+  expect_machine_given_back();
+}
+
 TEST_F(MachineLock, DetachedItReturnsWhenLockedAndAKilledRunComesBackLocked) {
   const Ran detached =
       guest().run("setsid sentrik --machine --detach < /dev/tty2 > /dev/tty2 2> /tmp/said", seconds(60));
