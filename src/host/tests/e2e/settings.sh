@@ -225,7 +225,7 @@ refused_without_terminal() {  # NAME INPUT SETTINGS OUTPUT [ARGS...]
 # here, locked, cannot stand in); from it on, what starts opens with the
 # right password, after a wrong one (its beep's ticks beside the check).
 case_address_space() {
-  if ldd "$SENTRIK" | grep -q libasan; then
+  if grep -q libasan <<<"$(ldd "$SENTRIK")"; then
     echo "skipped: a limit of the address space stops a sanitized program before it starts"
     return 0
   fi
