@@ -73,6 +73,7 @@ def make_packages(build, version, work):
 class Test:
     def __init__(self, guest):
         self.g = guest
+        self.lock_console = None
 
     # What the guest says.
     def journal(self, arguments):
@@ -106,7 +107,7 @@ class Test:
 
     def lock_session(self):
         started = time.monotonic()
-        self.g.out(f"loginctl lock-session {self.session}")
+        self.g.out(f"loginctl lock-session {self.ann_session()}")
         console = self.lock_shown()
         return console, time.monotonic() - started
 
@@ -115,6 +116,16 @@ class Test:
 
     def type_password(self, password):
         self.g.type_text(password + "\n")
+
+    def recover(self):
+        """After a failed step: the shell answering, tty1 in front and no
+        lock shown, as the next step expects."""
+        self.g.resync(30)
+        if self.g.run("test -e /run/sentrik-machine.state", check=False)[1] == 0:
+            self.type_password(PASSWORD)
+            self.g.run("for i in $(seq 20); do [ -e /run/sentrik-machine.state ] || break; sleep 0.5; done",
+                       check=False)
+        self.g.run("chvt 1; systemctl reset-failed", check=False)
 
     # The steps, in order.
     def install(self):
@@ -132,11 +143,15 @@ class Test:
     def follow(self):
         self.g.out(f"systemctl enable --now {FOLLOWER} 2>/dev/null")
         self.g.wait(f"journalctl -q -o cat -u {FOLLOWER} | grep -q 'following logind'", "the follower started")
-        self.session = self.ann_session()
-        say(f"the follower follows logind; ann's session is {self.session}")
+        say(f"the follower follows logind; ann's session is {self.ann_session()}")
 
     def lock_with_account(self):
-        console, took = self.lock_session()
+        # As ann herself, at her shell on tty1: no root needed.
+        self.g.out("[ \"$(fgconsole)\" = 1 ]")
+        started = time.monotonic()
+        self.g.type_text("loginctl lock-session\n")
+        console = self.lock_shown()
+        took = time.monotonic() - started
         self.lock_console = console
         record = self.journal("-t sentrik")
         check("ann on tty1: the start-up trial of the account's password" in record,
@@ -148,7 +163,8 @@ class Test:
         pam_after = self.g.out("journalctl -q -o cat | grep -c 'pam_unix(sentrik:auth): authentication failure' || true")
         check(int(pam_after) == int(pam_before) + 1,
               f"pam_unix logged {pam_before} failures before the wrong password and {pam_after} after")
-        say(f"loginctl lock-session locked on tty{console} in {took:.1f} s; the trial is recorded as one, "
+        say(f"ann's loginctl lock-session locked on tty{console} in {took:.1f} s (typing it included); "
+            "the trial is recorded as one, "
             "the wrong password counted by Sentrik and by pam_unix")
 
     def logind_restart(self):
@@ -183,8 +199,9 @@ class Test:
     def lock_that_locks_nothing(self):
         # No one logged in at the console in front and no /etc/sentrik.conf:
         # the guard refuses.
+        session = self.ann_session()
         self.g.out("chvt 2")
-        self.g.out(f"loginctl lock-session {self.session}")
+        self.g.out(f"loginctl lock-session {session}")
         self.g.wait(f"journalctl -q -o cat -p warning -u {FOLLOWER} | grep -q 'no lock was started (status 2)'",
                     "a warning for the Lock that locked nothing", 30)
         self.g.out("chvt 1")
@@ -303,11 +320,23 @@ def main():
         guest.wait("systemctl is-system-running --wait", "the guest up", 120)
         say(f"the guest is up in {time.monotonic() - started:.0f} s")
         test = Test(guest)
+        failed = []
+        # Each step on from where the one before left the guest, a failed
+        # one too, so that one run tells every step that fails.
         for step in (test.install, test.follow, test.lock_with_account, test.logind_restart, test.upgrade,
                      test.lock_that_locks_nothing, test.stop_sleep_unit, test.sleep_while_locked, test.suspend,
                      test.follower_deaths, test.kill_follower_while_locked, test.remove_and_purge, test.reinstall):
-            step()
-        print(f"ok: all steps in {time.monotonic() - started:.0f} s")
+            try:
+                step()
+            except GuestError as error:
+                print(f"FAIL: {step.__name__}: {error}", flush=True)
+                failed.append(step.__name__)
+                test.recover()
+        took = time.monotonic() - started
+        if failed:
+            print(f"FAIL: {len(failed)} steps failed ({', '.join(failed)}) in {took:.0f} s")
+            return 1
+        print(f"ok: all steps in {took:.0f} s")
         return 0
     except (GuestError, subprocess.CalledProcessError) as error:
         print(f"FAIL: {error}")
