@@ -323,9 +323,14 @@ def main():
         failed = []
         # Each step on from where the one before left the guest, a failed
         # one too, so that one run tells every step that fails.
-        for step in (test.install, test.follow, test.lock_with_account, test.logind_restart, test.upgrade,
-                     test.lock_that_locks_nothing, test.stop_sleep_unit, test.sleep_while_locked, test.suspend,
-                     test.follower_deaths, test.kill_follower_while_locked, test.remove_and_purge, test.reinstall):
+        steps = (test.install, test.follow, test.lock_with_account, test.logind_restart, test.upgrade,
+                 test.lock_that_locks_nothing, test.stop_sleep_unit, test.sleep_while_locked, test.suspend,
+                 test.follower_deaths, test.kill_follower_while_locked, test.remove_and_purge, test.reinstall)
+        # By hand, some steps alone: SENTRIK_GUEST_STEPS=install,follow,...
+        chosen = os.environ.get("SENTRIK_GUEST_STEPS")
+        if chosen:
+            steps = [step for step in steps if step.__name__ in chosen.split(",")]
+        for step in steps:
             try:
                 step()
             except GuestError as error:
