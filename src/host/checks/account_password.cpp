@@ -26,6 +26,13 @@ Result<std::unique_ptr<AccountPassword>> AccountPassword::open(const std::string
   std::unique_ptr<AccountPassword> password(new AccountPassword(**pam, user));
   if (Result<void> started = password->start(terminal); !started) return started.error();
   if (Result<void> tried = password->trial(); !tried) return tried.error();
+  // The checks on a handle of their own: pam_unix logs only a handle's first
+  // failure by itself (the others as a count at its end), which would be the
+  // trial's, and the first wrong password at the lock would leave no line.
+  pam_end(password->handle_, password->last_status_);
+  password->handle_ = nullptr;
+  password->last_status_ = PAM_SUCCESS;
+  if (Result<void> started = password->start(terminal); !started) return started.error();
   return password;
 }
 

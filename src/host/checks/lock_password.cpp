@@ -1,8 +1,11 @@
 #include "host/checks/lock_password.h"
 
+#include <syslog.h>
+
 #include <ctime>
 
 #include "host/checks/account_shadow.h"
+#include "host/checks/system_log.h"
 #include "host/process/who_and_where.h"
 
 namespace sentrik::host {
@@ -54,6 +57,12 @@ Result<LockPassword> account_lock_password(const std::string& user, const std::s
     return failure("the account password cannot be checked here (PAM service " + std::string(kPamService) +
                    ", /etc/pam.d/" + kPamService + "): " + account.why());
   }
+  // PAM's modules log the trial as any failed authentication (pam_unix: an
+  // "authentication failure"): the record says it was the trial.
+  SystemLog log;
+  log.write(LOG_INFO, user + (terminal.empty() ? "" : " on " + terminal_label(terminal)) +
+                          ": the start-up trial of the account's password, with an entry no one can type, "
+                          "failed as it must (not a wrong password)");
   // The trial passes for a password that pam_unix finds locked, and then
   // nothing opens the lock.
   if (pam_unix_loaded()) {

@@ -1,6 +1,7 @@
 #include "host/machine/logind_follower.h"
 
 #include <limits.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "host/machine/machine_password.h"
 #include "host/process/child_process.h"
+#include "host/process/journal_stream.h"
 #include "host/process/refusal.h"
 #include "posix/printable.h"
 #include "terminal/sound/speaker_choice.h"
@@ -38,8 +40,9 @@ Result<std::string> this_program() {
   return program;
 }
 
-void say_on_stderr(const std::string& line) {
-  std::fprintf(stderr, "sentrik: --follow-logind: %s\n", line.c_str());
+// A Lock that locked nothing is a warning: the admin must see it.
+void say_on_stderr(const std::string& line, int priority = LOG_INFO) {
+  say_at(priority, "sentrik: --follow-logind: " + line);
 }
 
 // The Locks of one request come together (loginctl lock-sessions sends one
@@ -125,20 +128,20 @@ class IgnoredLocks {
 void lock_detached(const Options& options) {
   const Result<std::string> program = this_program();
   if (!program) {
-    say_on_stderr("the lock could not be started: " + program.why());
+    say_on_stderr("the lock could not be started: " + program.why(), LOG_WARNING);
     return;
   }
   std::vector<std::string> command = detached_lock_command(options);
   command.front() = *program;
   const Result<RunEnd> end = run_command(command, CommandOutput::kInherited, std::nullopt);
   if (!end) {
-    say_on_stderr("the lock could not be started: " + end.why());
+    say_on_stderr("the lock could not be started: " + end.why(), LOG_WARNING);
   } else if (end->kind == RunEnd::Kind::kExited && end->number == kExitSuccess) {
     say_on_stderr("the machine is locked");
   } else if (end->kind == RunEnd::Kind::kExited) {
-    say_on_stderr("no lock was started (status " + std::to_string(end->number) + ")");
+    say_on_stderr("no lock was started (status " + std::to_string(end->number) + ")", LOG_WARNING);
   } else {
-    say_on_stderr("the lock ended by signal " + std::to_string(end->number) + " before it locked");
+    say_on_stderr("the lock ended by signal " + std::to_string(end->number) + " before it locked", LOG_WARNING);
   }
 }
 
@@ -201,8 +204,9 @@ int follow_logind(const Options& options) {
   if (!signals) return refuse("--follow-logind: " + signals.why());
   say_on_stderr("following logind (" + printable(signals->logind()) + "): a Lock for a session on " + kConsoleSeat +
                 " locks the machine");
-  const std::string lost = follow(*signals, [&] { lock_detached(options); }, say_on_stderr);
-  say_on_stderr(lost + "; ending, for its service to start it again");
+  const std::string lost =
+      follow(*signals, [&] { lock_detached(options); }, [](const std::string& line) { say_on_stderr(line); });
+  say_on_stderr(lost + "; ending, for its service to start it again", LOG_WARNING);
   return kExitFault;
 }
 

@@ -1,10 +1,12 @@
 #include "host/machine/machine_command.h"
 
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <optional>
 
+#include "host/checks/system_log.h"
 #include "host/machine/console_lock_run.h"
 #include "host/machine/detach.h"
 #include "host/machine/guard_state.h"
@@ -16,6 +18,7 @@
 #include "host/machine/machine_release.h"
 #include "host/machine/virtual_console.h"
 #include "host/process/refusal.h"
+#include "host/process/who_and_where.h"
 #include "host/program/lock_command.h"
 #include "host/program/lock_request.h"
 #include "host/supervisor/supervisor.h"
@@ -31,13 +34,20 @@ constexpr const char* kGuardOomScore = "-1000";
 constexpr const char* kRunOomScore = "0";
 
 // The machine's lock file, held for as long as the machine is: a second guard
-// is refused at once, before it touches anything.
-Result<MachineLockFile> machine_lock() {
+// is refused at once, before it touches anything. `held_by_another`: the
+// lock file is held by a guard whose state says it holds the machine.
+Result<MachineLockFile> machine_lock(bool& held_by_another) {
+  held_by_another = false;
   Result<MachineLockFile> lock = MachineLockFile::open();
   if (!lock) return lock;
   const Result<bool> taken = lock->take();
   if (!taken) return taken.error();
-  if (!*taken) return failure("the machine is locked already, by " + lock->holder_named());
+  if (!*taken) {
+    // A guard still starting has noted nothing yet, and may yet refuse.
+    const Result<std::optional<std::vector<Taken>>> state = load_state();
+    held_by_another = state && *state && !(*state)->empty();
+    return failure("the machine is locked already, by " + lock->holder_named());
+  }
   const Result<std::optional<std::vector<Taken>>> state = load_state();
   if (!state) return state.error();
   if (*state && !(*state)->empty()) {
@@ -78,7 +88,14 @@ int lock_machine(const Options& options) {
                   "(sudo systemctl enable --now sentrik-follow-logind.service), lock with: loginctl lock-session");
   }
   if (options.follow_logind) return follow_logind(options);
-  Result<MachineLockFile> lock = machine_lock();
+  bool held_by_another = false;
+  Result<MachineLockFile> lock = machine_lock(held_by_another);
+  // --detach's caller (the sleep unit, the follower) asks for the machine
+  // locked before it goes on, which it is: not a failure.
+  if (!lock && options.detach && held_by_another) {
+    std::fprintf(stderr, "sentrik: %s\n", lock.why().c_str());
+    return kExitSuccess;
+  }
   if (!lock) return refuse(lock.why());
   // Chosen before anything is taken, so that a refusal changes nothing; the
   // password is of the user at this console, and it comes back to the front.
@@ -122,6 +139,11 @@ int lock_machine(const Options& options) {
       [&] { detachment.locked(); },
       [&] { console->hold(); },
       {},  // the guard gives the machine back
+      [&](const std::string& by) {
+        SystemLog log;
+        log.write(LOG_WARNING, "the machine lock on " + terminal_label(console_device(guard.console().number())) +
+                                   ": ended by " + by + " without the password; the machine is given back");
+      },
   };
   const int status = supervise(machine);
   guard.hand_back();

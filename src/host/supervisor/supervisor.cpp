@@ -15,6 +15,7 @@
 
 #include "host/process/child_process.h"
 #include "host/process/refusal.h"
+#include "host/supervisor/signal_sender.h"
 #include "host/supervisor/supervisor_rules.h"
 #include "posix/retry.h"
 #include "posix/unique_fd.h"
@@ -44,6 +45,7 @@ constexpr char kAlarmByte = 'A';
 struct Ending {
   int signal_number;
   bool hung_up = false;
+  pid_t sender = 0;
 };
 
 class Supervisor {
@@ -117,7 +119,7 @@ class Supervisor {
       if (event.kind == SupervisorSignals::Event::kReadable) {
         if (!read_reports(watched)) watched = -1;  // the run's end
       } else if (event.kind == SupervisorSignals::Event::kEndingSignal) {
-        ending = Ending{event.signal_number};
+        ending = Ending{event.signal_number, false, event.sender};
       } else if (event.kind == SupervisorSignals::Event::kHangUp) {
         ending = Ending{SIGHUP, true};
       }
@@ -173,14 +175,17 @@ class Supervisor {
     for (;;) {
       const SupervisorSignals::Event event = signals_.next(-1, terminal(), deadline);
       if (event.kind == SupervisorSignals::Event::kTimeOut) return std::nullopt;
-      if (event.kind == SupervisorSignals::Event::kEndingSignal) return Ending{event.signal_number};
+      if (event.kind == SupervisorSignals::Event::kEndingSignal) return Ending{event.signal_number, false, event.sender};
       if (event.kind == SupervisorSignals::Event::kHangUp) return Ending{SIGHUP, true};
     }
   }
 
   // Never 0: the password was not typed.
   int end_by(const Ending& ending) {
-    if (shown_ && !ending.hung_up && how_.give_back) how_.give_back();
+    if (shown_ && !ending.hung_up) {
+      if (how_.give_back) how_.give_back();
+      if (how_.given_back_by) how_.given_back_by(signal_and_sender(ending.signal_number, ending.sender));
+    }
     return kExitSignalBase + ending.signal_number;
   }
 

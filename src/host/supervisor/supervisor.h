@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "host/program/supervisor_link.h"
 #include "host/supervisor/supervisor_signals.h"
@@ -33,6 +34,9 @@ struct Supervision {
   // At the end after a lock was shown, but for a run's right password
   // (that run gave the terminal back itself): the terminal as found.
   std::function<void()> give_back;
+  // Then, the signal that ended it and its sender ("SIGTERM from pid 1
+  // (systemd)"), for the record of a lock ended without the password.
+  std::function<void(const std::string&)> given_back_by;
 };
 
 // Returns the status to end with. Guarding a terminal (standard input), its

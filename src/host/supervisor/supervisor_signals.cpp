@@ -91,7 +91,8 @@ SupervisorSignals::Event SupervisorSignals::next(int readable, int terminal,
     if (info.ssi_signo == SIGCHLD) return {Event::kChildEnded};
     // SysRq+E and +I at the console: the kernel's own signals to every process.
     if (guarding_ == Guarding::kMachine && info.ssi_code == SI_KERNEL) continue;
-    return {Event::kEndingSignal, static_cast<int>(info.ssi_signo)};
+    const bool sent = info.ssi_code == SI_USER || info.ssi_code == SI_QUEUE || info.ssi_code == SI_TKILL;
+    return {Event::kEndingSignal, static_cast<int>(info.ssi_signo), sent ? static_cast<pid_t>(info.ssi_pid) : 0};
   }
 }
 

@@ -49,6 +49,7 @@ class SupervisorSignals {
     };
     Kind kind;
     int signal_number = 0;
+    pid_t sender = 0;  // of the signal, where the kernel names one
   };
   // The next event; a descriptor below 0 is not watched. A terminal is
   // watched for its hang-up only: what is typed stays unread.

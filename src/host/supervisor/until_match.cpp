@@ -59,6 +59,7 @@ int lock_until_match(const LockRequest& asked) {
       {},
       [&] { held->hold(); },
       [&] { held->give_back(); },
+      {},  // the run's own record tells of its end
   };
   return supervise(until_match);
 }

@@ -94,6 +94,19 @@ class RecordTest : public ::testing::TestWithParam<Source> {
     testing::PamWrapperStart start;
     return LockSession(command, pam_.environment(), dir_ + "/rec.wav");
   }
+  // The lock's own lines: the record of the account's start-up trial, which
+  // only the account's lock writes, checked and dropped from the front.
+  std::vector<std::pair<int, std::string>> lock_lines(const std::vector<LogMessage>& log) const {
+    std::vector<std::pair<int, std::string>> lines = program_lines(log);
+    if (GetParam() != Source::kAccount) return lines;
+    const std::pair<int, std::string> trial{
+        LOG_INFO,
+        "the start-up trial of the account's password, with an entry no one can type, failed as it must (not a "
+        "wrong password)"};
+    EXPECT_TRUE(!lines.empty() && lines.front() == trial) << "no record of the trial first";
+    if (!lines.empty() && lines.front() == trial) lines.erase(lines.begin());
+    return lines;
+  }
   std::string name_of_the_password() const {
     return GetParam() == Source::kAccount ? "the account password (PAM service sentrik)" : "the lock password";
   }
@@ -135,7 +148,7 @@ TEST_P(RecordTest, EachAttemptIsLoggedAndTheWrongOnesCountedAfterTheUnlock) {
       {LOG_NOTICE, "attempt 2: wrong password"},
       {LOG_INFO, "attempt 3: unlocked"},
   };
-  EXPECT_EQ(program_lines(log), expected);
+  EXPECT_EQ(lock_lines(log), expected);
   expect_no_entry_in(log);
 
   const std::string output = session.output();
@@ -153,7 +166,7 @@ TEST_P(RecordTest, QuietDropsTheLineButNotTheLog) {
   session.enter(kRight);
   ASSERT_EQ(session.end(), kExitSuccess) << session.output();
   EXPECT_EQ(session.output().find("wrong password"), std::string::npos) << session.output();
-  const std::vector<std::pair<int, std::string>> lines = program_lines(system_->take_log());
+  const std::vector<std::pair<int, std::string>> lines = lock_lines(system_->take_log());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].second, "attempt 1: wrong password");
   EXPECT_EQ(lines[2].second, "attempt 2: unlocked");
@@ -164,7 +177,7 @@ TEST_P(RecordTest, TheAlarmIsLogged) {
   for (int attempt = 0; attempt < 5; ++attempt) session.enter(kWrong[attempt % 2]);
   ASSERT_EQ(session.end(), kExitAlarm) << session.output();
   const std::vector<LogMessage> log = system_->take_log();
-  const std::vector<std::pair<int, std::string>> lines = program_lines(log);
+  const std::vector<std::pair<int, std::string>> lines = lock_lines(log);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[5].second, "attempt 5: wrong password");
   EXPECT_EQ(lines[6], (std::pair<int, std::string>{LOG_WARNING, "intruder alarm after 5 wrong passwords"}));

@@ -67,6 +67,8 @@ TEST(SupervisorSignals, WhatEndsEachMode) {
     if (row.ends) {
       EXPECT_EQ(event.kind, Event::kEndingSignal);
       EXPECT_EQ(event.signal_number, row.signal);
+      // kill(2)'s sender as the kernel names it; none for the kernel's own.
+      EXPECT_EQ(event.sender, row.from_the_kernel ? 0 : getpid());
     } else {
       EXPECT_EQ(event.kind, Event::kTimeOut);
     }

@@ -396,14 +396,16 @@ TEST_F(MachineLock, HoldsTheMachineUntilTheRightPasswordThenGivesItAllBack) {
 
   expect_switching_forbidden();
 
-  // A second guard, as a suspend hook starts one, is refused before it
-  // touches anything: the first one's lock holds.
+  // A second guard is refused before it touches anything: the first one's
+  // lock holds. A suspend hook's (--detach), which asks for the machine
+  // locked, has it so: not a failure.
   const std::string held_by = "sentrik: the machine is locked already, by sentrik --machine (pid " +
                               std::to_string(guard_pid()) + ")\n";
-  for (const char* second : {"sentrik --machine", "sentrik --machine --detach"}) {
+  for (const auto& [second, status] : {std::pair{"sentrik --machine", kExitRefused},
+                                       std::pair{"sentrik --machine --detach", kExitSuccess}}) {
     SCOPED_TRACE(second);
     const Ran ran = guest().run(std::string("setsid ") + second + " < /dev/tty2 > /dev/tty2");
-    EXPECT_EQ(ran.status, kExitRefused) << ran.output;
+    EXPECT_EQ(ran.status, status) << ran.output;
     EXPECT_EQ(ran.output, held_by);
   }
   expect_machine_held();
@@ -761,7 +763,9 @@ TEST_F(MachineLock, FollowingLogindLocksOnItsLockForSeat0AndOnlyThePasswordUnloc
   // A second Lock starts no second lock, and Unlock unlocks nothing.
   ASSERT_TRUE(logind("lock c1"));
   ASSERT_TRUE(follower_said("sentrik: the machine is locked already, by sentrik --machine (pid ")) << follower_log();
-  ASSERT_TRUE(follower_said("sentrik: --follow-logind: no lock was started (status 2)")) << follower_log();
+  ASSERT_TRUE(wait_until([&] {
+    return run_output("grep -cx 'sentrik: --follow-logind: the machine is locked' /tmp/follower.log") == "2\n";
+  }, seconds(10))) << follower_log();
   ASSERT_TRUE(logind("unlock c1"));
   ASSERT_TRUE(heard_all()) << follower_log();
   EXPECT_EQ(sentrik_processes(), locked) << run_output(kSentrikProcesses);
