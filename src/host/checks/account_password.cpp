@@ -29,7 +29,7 @@ Result<std::unique_ptr<AccountPassword>> AccountPassword::open(const std::string
   // The checks on a handle of their own: pam_unix logs only a handle's first
   // failure by itself (the others as a count at its end), which would be the
   // trial's, and the first wrong password at the lock would leave no line.
-  pam_end(password->handle_, password->last_status_);
+  password->pam_.pam_end(password->handle_, password->last_status_);
   password->handle_ = nullptr;
   password->last_status_ = PAM_SUCCESS;
   if (Result<void> started = password->start(terminal); !started) return started.error();
