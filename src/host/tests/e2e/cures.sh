@@ -67,8 +67,9 @@ case_settings_cures() {
   run_sentrik 'a\tb\n' --config "$typo" --set-password
   [[ $OUT == *"code 9 at character 2"* ]] || fail "a tab: '$OUT'"
 
-  # The lock too: the folder's slip is refused before the first-run question.
-  CONF=$WORK/typo2/sentrik.conf start_lock --sound off
+  # The lock too, typed at a shell's prompt (the one place that asks for a
+  # first password): the folder's slip is refused before the question.
+  AT_THE_PROMPT=1 CONF=$WORK/typo2/sentrik.conf start_lock --sound off
   expect_status 2 "a first run in a missing folder"
   ! on_screen "New lock password" || fail "a first run in a missing folder asked for a password"
   [[ ! -e $WORK/typo2 ]] || fail "the first run made a missing folder"
