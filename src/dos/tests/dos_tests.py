@@ -369,15 +369,30 @@ def case_no_password(copies, config):
 def case_damaged_block(copies, config):
     """One bit flipped in the password state (1 to 0, "no password" were it
     taken at its word), the notice screen's text, the first instruction and
-    the image check: each is the refusal for damage."""
+    the image check; two words changed so that a rotating sum would miss
+    them, in the greeting and to turn until-the-match on: each is the
+    refusal for damage."""
     damaged = []
     image = copies.configured()
     block = image.find(b'SntrkCf\x1a')
-    places = {'password state': block + 9, 'notice text': image.find(b'please take no offence'),
-              'first instruction': 0, 'image check': len(image) - 1}
-    for what, where in places.items():
+    greeting = image.find(b'please take no offence') & ~1
+    until = block + 10  # the until-match byte, 0: a copy written without it
+    until_add = 1 << 8 * (until & 1)
+    # A word changed by D and the next by -(D rotated left by one) cancel
+    # out in a sum that rotates by one bit for each word.
+    places = {'password state': [(block + 9, 1, 'xor')], 'notice text': [(greeting, 1, 'xor')],
+              'first instruction': [(0, 1, 'xor')], 'image check': [(len(image) - 1, 1, 'xor')],
+              'greeting, with the next word': [(greeting, 1, 'add'), (greeting + 2, -2, 'add')],
+              'until the match on, with the next word': [(until & ~1, until_add, 'add'),
+                                                        ((until & ~1) + 2, -2 * until_add, 'add')]}
+    for what, changes in places.items():
         spoilt = bytearray(image)
-        spoilt[where] ^= 0x01
+        for where, by, how in changes:
+            if how == 'xor':
+                spoilt[where] ^= by
+            else:
+                word = (int.from_bytes(spoilt[where:where + 2], 'little') + by) & 0xFFFF
+                spoilt[where:where + 2] = word.to_bytes(2, 'little')
         run = copies.run(bytes(spoilt), [], config)
         try:
             damaged.append(refusal(run, 'This copy of Sentrik is damaged. Make a new copy on Linux:\r\n'
@@ -388,8 +403,71 @@ def case_damaged_block(copies, config):
 
 
 def case_dos1(copies, config):
+    # DOS 1 knows no call 4Ch and ends the program with INT 20h, status 0;
+    # DOSBox, which only reports version 1, takes the call.
     run = copies.run(copies.configured(), [], config, before=['ver set 1 0'])
-    return refusal(run, 'Requires DOS #2.XX/3.XX\r\n', errorlevel=0)  # DOS 1 has no exit status
+    return refusal(run, 'Requires DOS #2.XX/3.XX\r\n')
+
+
+DAMAGED = ('This copy of Sentrik is damaged. Make a new copy on Linux:\r\n'
+           '  sentrik --write-dos SENTRIK.COM\r\n')
+WHOLE_FILE_CHECKED = 195  # the bytes of start.S up to the end of its check of the file's length
+
+
+WAY_OUT_SET = 18  # the bytes of start.S that make the PSP's first bytes an exit with 2
+# Shorter still, a cut copy runs on into the memory past its end with the
+# PSP's INT 20h in place: status 0, as any program cut so short would give.
+SHORT_CUTS = (WAY_OUT_SET, WAY_OUT_SET + 2, 60, 120, 180, WHOLE_FILE_CHECKED - 1)
+
+
+def case_cut(copies, config):
+    """A copy cut to every length short of whole, in one session: first
+    each alone, in growing order, so that the memory past each cut holds
+    only what no copy left there; then once an intact copy has left its
+    whole image in memory (refused for too little memory, after its
+    checks), where even a cut inside the check runs on into the intact
+    copy's code. From the end of the check of the file's length on, each
+    says it is damaged and ends with 2. A shorter cut, alone, runs on into
+    whatever memory holds: each of SHORT_CUTS, in a session of its own, ends
+    with 2, stops the emulator (DOSBox stops at an illegal instruction) or
+    hangs, never ends with 0 or 1."""
+    image = copies.configured()
+    files, lines = {'INTACT.COM': image}, []
+    alone = range(WHOLE_FILE_CHECKED, len(image))
+    after_intact = range(1, len(image))
+    for phase, lengths in (('A', alone), ('B', after_intact)):
+        if phase == 'B':
+            lines += ['EATMEM.COM %d' % (len(image) // 1024 + 2), 'INTACT.COM > INTACT.TXT']
+        for n in lengths:
+            name = 'C%04d.COM' % n
+            files[name] = image[:n]
+            lines += ['%s >> %s.TXT' % (name, phase), 'if errorlevel 3 echo %s%d>> BAD.TXT' % (phase, n),
+                      'if not errorlevel 2 echo %s%d>> BAD.TXT' % (phase, n)]
+    files['CUTS.BAT'] = ('\r\n'.join(lines) + '\r\n').encode()
+    run = copies.run(open(copies.args.com, 'rb').read(), [], config, feed=False, cycles='max',
+                     before=['call CUTS.BAT'], files=files, timeout=900)
+    check('INTACT.TXT' in run.files, 'the batch did not run; DOSBox said:\n' + run.log[-2000:])
+    check(run.files['INTACT.TXT'] == b'Program too big to fit in memory\r\n',
+          'the intact copy said %r' % run.files['INTACT.TXT'])
+    bad = run.files.get('BAD.TXT', b'').decode().split()
+    check(not bad, 'cut copies that ended with another status than 2 (A alone, B after the intact '
+          'copy): %s' % ' '.join(bad[:40]))
+    for phase, lengths in (('A', alone), ('B', after_intact)):
+        said = run.files.get(phase + '.TXT', b'')
+        check(said == DAMAGED.encode() * len(lengths), 'cut copies (%s) said %d bytes, not the message %d '
+              'times; the first other text at byte %d' % (phase, len(said), len(lengths), next(
+                  (i for i in range(0, len(said), len(DAMAGED)) if said[i:i + len(DAMAGED)] != DAMAGED.encode()),
+                  len(said))))
+    for n in SHORT_CUTS:
+        try:
+            short = copies.run(image[:n], [], config, feed=False, timeout=10)
+        except subprocess.TimeoutExpired:
+            continue  # held in a loop of the memory it ran into: no prompt, no status
+        check(short.errorlevel in (2, -1), 'a copy cut to %d bytes ended with ERRORLEVEL %d'
+              % (n, short.errorlevel))
+    return ('%d cut lengths alone and %d after an intact copy refused with the message, ERRORLEVEL 2; '
+            'cut to %s bytes alone, never 0 or 1' % (len(alone), len(after_intact),
+                                                      ', '.join(map(str, SHORT_CUTS))))
 
 
 def case_memory(copies, config):
@@ -416,6 +494,7 @@ CASES = {
     'no_password': case_no_password,
     'damaged_block': case_damaged_block,
     'dos1': case_dos1,
+    'cut': case_cut,
     'memory': case_memory,
     'cpu_8086': lambda c, k: case_cpu(c, k, 'SENTRIK_AS_IF_8086.COM'),
     'cpu_286': lambda c, k: case_cpu(c, k, 'SENTRIK_AS_IF_286.COM'),

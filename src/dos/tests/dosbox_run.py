@@ -74,6 +74,7 @@ class Run:
     break_flag: bool = False  # the BIOS's Ctrl+Break flag after the program
     log: str = ''
     wave: tuple = None  # (rate, samples of the first channel) when recorded
+    files: dict = field(default_factory=dict)  # drive C's files after the run, by name
 
 
 def _cursor(word):
@@ -235,13 +236,15 @@ def _start_recording(display, dosbox, captures):
 
 
 def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, before=(),
-            feed=True, timeout=90, cycles=None, memsize=None, extra_conf='', record=False, setup=''):
+            feed=True, timeout=90, cycles=None, memsize=None, extra_conf='', record=False, setup='',
+            files=None):
     """Runs `program` (bytes of a .COM) as PROGRAM.COM. `keys` are 16-bit
     words for KEYFEED; `before` are DOS commands run first; `environment`
     holds variables set with SET. With `record`, DOSBox runs in a window of
     its own X server and its speaker is recorded from before KEYFEED starts;
     a step of that which fails raises HarnessError. `setup` is
-    what SETUP.COM changes before KEYFEED notes the display as found."""
+    what SETUP.COM changes before KEYFEED notes the display as found;
+    `files` more files for drive C (name: bytes), read back once run."""
     work = tempfile.mkdtemp(prefix='sentrik-dosbox-')
     try:
         drive = os.path.join(work, 'c')
@@ -250,6 +253,9 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
             f.write(program)
         for name in ('KEYFEED.COM', 'DUMP.COM', 'EATMEM.COM', 'SETUP.COM'):
             shutil.copy(os.path.join(helpers, name), drive)
+        for name, contents in (files or {}).items():
+            with open(os.path.join(drive, name), 'wb') as f:
+                f.write(contents)
         with open(os.path.join(drive, 'KEYS.BIN'), 'wb') as f:
             f.write(struct.pack('<%dH' % len(keys), *keys))
         lines = ['@echo off', 'mount c "%s"' % drive, 'c:']
@@ -312,6 +318,7 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
                 channels = w.getnchannels()
                 samples = struct.unpack('<%dh' % (len(frames) // 2), frames)[::channels]
                 run.wave = (w.getframerate(), samples)
+        run.files = {name: open(os.path.join(drive, name), 'rb').read() for name in os.listdir(drive)}
         el_path = os.path.join(drive, 'EL.TXT')
         if os.path.exists(el_path):
             run.errorlevel = int(open(el_path).read().strip())
