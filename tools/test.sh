@@ -8,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_packages.sh
+# The emulators package of the DOS tests, at the version its lock file pins.
+npm ci --prefix src/dos/tests/emulators --no-audit --no-fund >/dev/null
 jobs=$(nproc)
 
 cmake --preset default >/dev/null

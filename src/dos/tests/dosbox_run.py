@@ -22,6 +22,8 @@ STABLE_MS = 30  # KEYFEED takes a screen once the cursor has shown this long
 RTC_HZ = 1024
 BIOS_TICKS_PER_S = 1193182 / 65536
 
+NODE_RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'emulators', 'run_emulator.js')
+
 RECORD_HEADER = 128
 IVT_SIZE = 1024
 MAX_SNAPS = 12
@@ -237,14 +239,19 @@ def _start_recording(display, dosbox, captures):
 
 def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, before=(),
             feed=True, timeout=90, cycles=None, memsize=None, extra_conf='', record=False, setup='',
-            files=None):
+            files=None, emulator='dosbox'):
     """Runs `program` (bytes of a .COM) as PROGRAM.COM. `keys` are 16-bit
     words for KEYFEED; `before` are DOS commands run first; `environment`
     holds variables set with SET. With `record`, DOSBox runs in a window of
     its own X server and its speaker is recorded from before KEYFEED starts;
     a step of that which fails raises HarnessError. `setup` is
     what SETUP.COM changes before KEYFEED notes the display as found;
-    `files` more files for drive C (name: bytes), read back once run."""
+    `files` more files for drive C (name: bytes), read back once run.
+    `emulator` is DOSBox 0.74 ('dosbox') or a WebAssembly back end of the
+    emulators package, headless in Node ('js-dosbox', 'js-dosbox-x')."""
+    in_node = emulator != 'dosbox'
+    if in_node and record:
+        raise HarnessError('%s records no sound here' % emulator)
     work = tempfile.mkdtemp(prefix='sentrik-dosbox-')
     try:
         drive = os.path.join(work, 'c')
@@ -258,7 +265,8 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
                 f.write(contents)
         with open(os.path.join(drive, 'KEYS.BIN'), 'wb') as f:
             f.write(struct.pack('<%dH' % len(keys), *keys))
-        lines = ['@echo off', 'mount c "%s"' % drive, 'c:']
+        # In Node the package lays drive C's files in its own folder.
+        lines = ['@echo off', 'mount c .' if in_node else 'mount c "%s"' % drive, 'c:']
         for name, value in (environment or {}).items():
             lines.append('set %s=%s' % (name, value))
         if setup:
@@ -272,7 +280,7 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
         lines.append(_ERRORLEVELS.rstrip('\n'))
         if feed:
             lines.append('DUMP.COM')
-        lines.append('exit')
+        lines.append('echo done> DONE.TXT' if in_node else 'exit')
         cpu = '[cpu]\ncycles=%s\n' % cycles if cycles else ''
         mem = 'memsize=%d\n' % memsize if memsize else ''
         captures = os.path.join(work, 'captures')
@@ -286,7 +294,15 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
             f.write(conf)
         env = dict(os.environ, SDL_AUDIODRIVER='dummy', HOME=work)
         command = ['dosbox', '-conf', conf_path, '-noconsole']
-        if record:
+        if in_node:
+            done = subprocess.run(['node', NODE_RUNNER, emulator[3:], work, str(timeout)], cwd=work,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            log = done.stdout.decode(errors='replace')
+            if done.returncode == 124:
+                raise subprocess.TimeoutExpired(emulator, timeout, output=log)
+            if done.returncode != 0:
+                raise HarnessError('%s did not run: %s' % (emulator, log[-2000:]))
+        elif record:
             # Only X11: another driver (text through libcaca) cannot be recorded.
             env['SDL_VIDEODRIVER'] = 'x11'
             with _Display() as display:
