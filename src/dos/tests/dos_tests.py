@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_run import BREAK, SNAP, STABLE_MS, BIOS_TICKS_PER_S, HarnessError, run_dos  # noqa: E402
+from dosbox_run import BREAK, HAND_BACK, SNAP, STABLE_MS, BIOS_TICKS_PER_S, HarnessError, run_dos  # noqa: E402
 from key_table import KEYS, read_cases  # noqa: E402
 
 PASSWORD = 'QZ%&~^QZ'  # characters that no screen text of the lock holds
@@ -291,6 +291,21 @@ def case_until_match(copies, config):
     return 'a fresh lock after the alarm, ERRORLEVEL 0 after the password; no key and no break flag left'
 
 
+def case_keys_at_hand_back(copies, config):
+    """A Ctrl+C and a Ctrl+Break typed while the program gives the display
+    back, after the right password (in its BIOS calls, a mode set among
+    them, from 50 rows on a VGA): neither key nor the break flag is left
+    for DOS."""
+    keys = [SNAP] + typed(PASSWORD) + [ENTER, HAND_BACK, CTRL_C, BREAK]
+    run = copies.run(copies.configured(), keys, config, setup='F' if config == 'vga' else '')
+    check(run.errorlevel == 0, 'ERRORLEVEL %d after the right password' % run.errorlevel)
+    check(run.keys_left == 0, '%d keys of the script were never typed' % run.keys_left)
+    check(run.keys_waiting == 0, '%d keys left waiting for DOS' % run.keys_waiting)
+    check(not run.break_flag, 'the BIOS\'s break flag is left set')
+    check_handed_back(run, config)
+    return 'Ctrl+C and Ctrl+Break in the hand-back\'s video calls: no key and no break flag left'
+
+
 def tone_runs(rate, samples, gap_s=0.005):
     """The runs of sound in a recording, as (start, end) sample numbers.
     DOSBox records silence as a level, not as zero: a run is where the level
@@ -435,9 +450,14 @@ def case_cut(copies, config):
     files, lines = {'INTACT.COM': image}, []
     alone = range(WHOLE_FILE_CHECKED, len(image))
     after_intact = range(1, len(image))
+    if copies.args.emulator != 'dosbox':
+        # In Node each program's start takes a turn of the event loop: every
+        # length there would take an hour. DOSBox 0.74 runs them all.
+        alone = sorted(set(range(WHOLE_FILE_CHECKED, len(image), 97)) | {WHOLE_FILE_CHECKED, len(image) - 1})
+        after_intact = sorted(set(range(1, len(image), 89)) | {WHOLE_FILE_CHECKED - 1, len(image) - 1})
     for phase, lengths in (('A', alone), ('B', after_intact)):
         if phase == 'B':
-            lines += ['EATMEM.COM %d' % (len(image) // 1024 + 2), 'INTACT.COM > INTACT.TXT']
+            lines += ['EATMEM.COM %d' % (len(image) // 1024 + 3), 'INTACT.COM > INTACT.TXT']
         for n in lengths:
             name = 'C%04d.COM' % n
             files[name] = image[:n]
@@ -472,7 +492,9 @@ def case_cut(copies, config):
 
 def case_memory(copies, config):
     image = copies.configured()
-    run = copies.run(image, [], config, before=['EATMEM.COM %d' % (len(image) // 1024 + 2)])
+    # Room for the file and its PSP, as DOSBox-X wants to load it at all,
+    # and less than the program needs.
+    run = copies.run(image, [], config, before=['EATMEM.COM %d' % (len(image) // 1024 + 3)])
     return refusal(run, 'Program too big to fit in memory\r\n')
 
 
@@ -490,6 +512,7 @@ CASES = {
     'display_given_back': case_display_given_back,
     'any_screen': case_any_screen,
     'until_match': case_until_match,
+    'keys_at_hand_back': case_keys_at_hand_back,
     'alarm_recorded': case_alarm_recorded,
     'no_password': case_no_password,
     'damaged_block': case_damaged_block,
@@ -506,10 +529,6 @@ CASES = {
 CANNOT_SHOW = {
     ('js-dosbox', 'alarm_recorded'): 'the package hands its sound to a browser\'s audio, not to a file here',
     ('js-dosbox-x', 'alarm_recorded'): 'the package hands its sound to a browser\'s audio, not to a file here',
-    ('js-dosbox', 'cut'): 'the 8000 cut copies (33 MB) are laid in the emulator\'s memory; DOSBox 0.74 runs them',
-    ('js-dosbox-x', 'cut'): 'the 8000 cut copies (33 MB) are laid in the emulator\'s memory; DOSBox 0.74 runs them',
-    ('js-dosbox-x', 'memory'): 'EATMEM leaves DOSBox-X more memory than the lock needs, and the run '
-                               'ended with ERRORLEVEL 0: not yet understood',
 }
 SKIPPED = 77
 

@@ -18,11 +18,18 @@ from dataclasses import dataclass, field
 SNAP = 0xFFFF
 DELAY = 0xFFFE
 BREAK = 0xFFFD  # Ctrl+Break, as the BIOS makes it
+HAND_BACK = 0xFFFC  # the rest typed at the first video call after the lock run
 STABLE_MS = 30  # KEYFEED takes a screen once the cursor has shown this long
 RTC_HZ = 1024
 BIOS_TICKS_PER_S = 1193182 / 65536
 
 NODE_RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'emulators', 'run_emulator.js')
+
+# The WebAssembly DOSBox-X faults now and then inside itself, whatever the
+# guest runs ("null function or function signature mismatch"): such a
+# session is run again from the start, at most this often in all.
+EMULATOR_FAULT = 'RuntimeError: null function'
+EMULATOR_TRIES = 3
 
 RECORD_HEADER = 128
 IVT_SIZE = 1024
@@ -295,9 +302,12 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
         env = dict(os.environ, SDL_AUDIODRIVER='dummy', HOME=work)
         command = ['dosbox', '-conf', conf_path, '-noconsole']
         if in_node:
-            done = subprocess.run(['node', NODE_RUNNER, emulator[3:], work, str(timeout)], cwd=work,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-            log = done.stdout.decode(errors='replace')
+            for _ in range(EMULATOR_TRIES):
+                done = subprocess.run(['node', NODE_RUNNER, emulator[3:], work, str(timeout)], cwd=work,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                log = done.stdout.decode(errors='replace')
+                if done.returncode == 0 or EMULATOR_FAULT not in log:
+                    break
             if done.returncode == 124:
                 raise subprocess.TimeoutExpired(emulator, timeout, output=log)
             if done.returncode != 0:
