@@ -12,7 +12,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_run import BREAK, HAND_BACK, SNAP, STABLE_MS, BIOS_TICKS_PER_S, HarnessError, run_dos  # noqa: E402
+from dosbox_run import (BREAK, EMULATOR_FAULT, HAND_BACK, SNAP, STABLE_MS, BIOS_TICKS_PER_S, HarnessError,
+                        run_dos)  # noqa: E402
 from key_table import KEYS, read_cases  # noqa: E402
 
 PASSWORD = 'QZ%&~^QZ'  # characters that no screen text of the lock holds
@@ -444,8 +445,8 @@ def case_cut(copies, config):
     copy's code. From the end of the check of the file's length on, each
     says it is damaged and ends with 2. A shorter cut, alone, runs on into
     whatever memory holds: each of SHORT_CUTS, in a session of its own, ends
-    with 2, stops the emulator (DOSBox stops at an illegal instruction) or
-    hangs, never ends with 0 or 1."""
+    with 2, stops the emulator (DOSBox stops at an illegal instruction, the
+    WebAssembly DOSBox-X faults) or hangs, never ends with 0 or 1."""
     image = copies.configured()
     files, lines = {'INTACT.COM': image}, []
     alone = range(WHOLE_FILE_CHECKED, len(image))
@@ -464,7 +465,10 @@ def case_cut(copies, config):
             lines += ['%s >> %s.TXT' % (name, phase), 'if errorlevel 3 echo %s%d>> BAD.TXT' % (phase, n),
                       'if not errorlevel 2 echo %s%d>> BAD.TXT' % (phase, n)]
     files['CUTS.BAT'] = ('\r\n'.join(lines) + '\r\n').encode()
-    run = copies.run(open(copies.args.com, 'rb').read(), [], config, feed=False, cycles='max',
+    # As fast as it goes on DOSBox 0.74; the WebAssembly DOSBox-X faults at
+    # cycles=max.
+    fast = dict(cycles='max') if copies.args.emulator == 'dosbox' else {}
+    run = copies.run(open(copies.args.com, 'rb').read(), [], config, feed=False, **fast,
                      before=['call CUTS.BAT'], files=files, timeout=900)
     check('INTACT.TXT' in run.files, 'the batch did not run; DOSBox said:\n' + run.log[-2000:])
     check(run.files['INTACT.TXT'] == b'Program too big to fit in memory\r\n',
@@ -483,6 +487,10 @@ def case_cut(copies, config):
             short = copies.run(image[:n], [], config, feed=False, timeout=10)
         except subprocess.TimeoutExpired:
             continue  # held in a loop of the memory it ran into: no prompt, no status
+        except HarnessError as error:
+            if EMULATOR_FAULT in str(error):
+                continue  # the WebAssembly DOSBox-X stops at what it cannot run
+            raise
         check(short.errorlevel in (2, -1), 'a copy cut to %d bytes ended with ERRORLEVEL %d'
               % (n, short.errorlevel))
     return ('%d cut lengths alone and %d after an intact copy refused with the message, ERRORLEVEL 2; '
