@@ -436,28 +436,12 @@ WAY_OUT_SET = 18  # the bytes of start.S that make the PSP's first bytes an exit
 SHORT_CUTS = (WAY_OUT_SET, WAY_OUT_SET + 2, 60, 120, 180, WHOLE_FILE_CHECKED - 1)
 
 
-def case_cut(copies, config):
-    """A copy cut to every length short of whole, in one session: first
-    each alone, in growing order, so that the memory past each cut holds
-    only what no copy left there; then once an intact copy has left its
-    whole image in memory (refused for too little memory, after its
-    checks), where even a cut inside the check runs on into the intact
-    copy's code. From the end of the check of the file's length on, each
-    says it is damaged and ends with 2. A shorter cut, alone, runs on into
-    whatever memory holds: each of SHORT_CUTS, in a session of its own, ends
-    with 2, stops the emulator (DOSBox stops at an illegal instruction, the
-    WebAssembly DOSBox-X faults) or hangs, never ends with 0 or 1."""
-    image = copies.configured()
+def cut_session(copies, config, image, alone, after_intact):
+    """One session of case_cut: the copies cut to the lengths `alone`, then,
+    if any, the intact copy and those cut to `after_intact`."""
     files, lines = {'INTACT.COM': image}, []
-    alone = range(WHOLE_FILE_CHECKED, len(image))
-    after_intact = range(1, len(image))
-    if copies.args.emulator != 'dosbox':
-        # In Node each program's start takes a turn of the event loop: every
-        # length there would take an hour. DOSBox 0.74 runs them all.
-        alone = sorted(set(range(WHOLE_FILE_CHECKED, len(image), 97)) | {WHOLE_FILE_CHECKED, len(image) - 1})
-        after_intact = sorted(set(range(1, len(image), 89)) | {WHOLE_FILE_CHECKED - 1, len(image) - 1})
     for phase, lengths in (('A', alone), ('B', after_intact)):
-        if phase == 'B':
+        if phase == 'B' and lengths:
             lines += ['EATMEM.COM %d' % (len(image) // 1024 + 3), 'INTACT.COM > INTACT.TXT']
         for n in lengths:
             name = 'C%04d.COM' % n
@@ -470,9 +454,10 @@ def case_cut(copies, config):
     fast = dict(cycles='max') if copies.args.emulator == 'dosbox' else {}
     run = copies.run(open(copies.args.com, 'rb').read(), [], config, feed=False, **fast,
                      before=['call CUTS.BAT'], files=files, timeout=900)
-    check('INTACT.TXT' in run.files, 'the batch did not run; DOSBox said:\n' + run.log[-2000:])
-    check(run.files['INTACT.TXT'] == b'Program too big to fit in memory\r\n',
-          'the intact copy said %r' % run.files['INTACT.TXT'])
+    if after_intact:
+        check('INTACT.TXT' in run.files, 'the batch did not run; DOSBox said:\n' + run.log[-2000:])
+        check(run.files['INTACT.TXT'] == b'Program too big to fit in memory\r\n',
+              'the intact copy said %r' % run.files['INTACT.TXT'])
     bad = run.files.get('BAD.TXT', b'').decode().split()
     check(not bad, 'cut copies that ended with another status than 2 (A alone, B after the intact '
           'copy): %s' % ' '.join(bad[:40]))
@@ -482,6 +467,35 @@ def case_cut(copies, config):
               'times; the first other text at byte %d' % (phase, len(said), len(lengths), next(
                   (i for i in range(0, len(said), len(DAMAGED)) if said[i:i + len(DAMAGED)] != DAMAGED.encode()),
                   len(said))))
+
+
+def case_cut(copies, config):
+    """A copy cut to every length short of whole, in one session (on
+    DOSBox 0.74; a sample of lengths in several in Node): first
+    each alone, in growing order, so that the memory past each cut holds
+    only what no copy left there; then once an intact copy has left its
+    whole image in memory (refused for too little memory, after its
+    checks), where even a cut inside the check runs on into the intact
+    copy's code. From the end of the check of the file's length on, each
+    says it is damaged and ends with 2. A shorter cut, alone, runs on into
+    whatever memory holds: each of SHORT_CUTS, in a session of its own, ends
+    with 2, stops the emulator (DOSBox stops at an illegal instruction, the
+    WebAssembly DOSBox-X faults) or hangs, never ends with 0 or 1."""
+    image = copies.configured()
+    alone = range(WHOLE_FILE_CHECKED, len(image))
+    after_intact = range(1, len(image))
+    sessions = [(alone, after_intact)]
+    if copies.args.emulator != 'dosbox':
+        # In Node each program's start takes a turn of the event loop: every
+        # length there would take an hour. DOSBox 0.74 runs them all. And
+        # the WebAssembly DOSBox-X faults inside itself now and then in a
+        # long session: short ones, each run again on a fault.
+        alone = sorted(set(range(WHOLE_FILE_CHECKED, len(image), 97)) | {WHOLE_FILE_CHECKED, len(image) - 1})
+        after_intact = sorted(set(range(1, len(image), 89)) | {WHOLE_FILE_CHECKED - 1, len(image) - 1})
+        sessions = [(alone[i:i + 16], []) for i in range(0, len(alone), 16)] + \
+                   [([], after_intact[i:i + 16]) for i in range(0, len(after_intact), 16)]
+    for session in sessions:
+        cut_session(copies, config, image, *session)
     for n in SHORT_CUTS:
         try:
             short = copies.run(image[:n], [], config, feed=False, timeout=10)

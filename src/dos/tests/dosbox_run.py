@@ -287,7 +287,7 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
         lines.append(_ERRORLEVELS.rstrip('\n'))
         if feed:
             lines.append('DUMP.COM')
-        lines.append('echo done> DONE.TXT' if in_node else 'exit')
+        lines += ['echo done> DONE.TXT', 'echo SENTRIK-SESSION-END'] if in_node else ['exit']
         cpu = '[cpu]\ncycles=%s\n' % cycles if cycles else ''
         mem = 'memsize=%d\n' % memsize if memsize else ''
         captures = os.path.join(work, 'captures')

@@ -1,7 +1,7 @@
 // Runs one DOS session of dosbox_run.py in the WebAssembly DOSBox or
 // DOSBox-X of the emulators package, headless in Node, with no X server:
 // drive C's files and the configuration in, the files the session wrote
-// back out once its batch has written DONE.TXT.
+// back out once its batch has written DONE.TXT and said so.
 // Usage: node run_emulator.js dosbox|dosbox-x WORK_DIR SECONDS
 'use strict';
 const fs = require('fs');
@@ -29,12 +29,15 @@ const given = fs.readdirSync(drive);
 const init = [{ dosboxConf: fs.readFileSync(path.join(work, 'dosbox.conf'), 'utf8'), jsdosConf: { version: '8' } }];
 for (const name of given) init.push({ path: name, contents: new Uint8Array(fs.readFileSync(path.join(drive, name))) });
 
+const END_MARK = 'SENTRIK-SESSION-END';  // dosbox_run.py's last line writes it
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Once the session's files are out, a fault of the emulator as it is shut
 // down (DOSBox-X's, now and then) changes nothing of the run.
 let written = false;
+const said = [];  // the console's last lines, for a fault's report
 const fault = (error) => {
-  console.error('run_emulator.js: ' + (written ? 'after the files were read: ' : '') + (error && error.stack || error));
+  console.error('run_emulator.js: ' + (written ? 'after the files were read: ' : '') + (error && error.stack || error) +
+                '\nthe console last said:\n' + said.join(''));
   process.exit(written ? 0 : 1);
 };
 process.on('uncaughtException', fault);
@@ -42,12 +45,21 @@ process.on('unhandledRejection', fault);
 
 (async () => {
   const ci = await start.call(emulators, init);
+  // The session's last line says so on the console; till then the tree of
+  // files is asked for only every few seconds, in case that line is missed.
+  let ended = false;
+  ci.events().onStdout((text) => {
+    if (text.includes(END_MARK)) ended = true;
+    said.push(text);
+    if (said.length > 12) said.shift();
+  });
   const deadline = Date.now() + Number(seconds) * 1000;
-  let tree;
-  for (;;) {
-    // Polled by the tree: a file read before it exists cannot be read later.
-    tree = await ci.fsTree();
-    if (tree.nodes.some((n) => n.name === 'DONE.TXT')) break;
+  let tree = null;
+  for (let polls = 0; ; ++polls) {
+    if (ended || polls % 30 === 29) {
+      tree = await ci.fsTree();
+      if (tree.nodes.some((n) => n.name === 'DONE.TXT')) break;
+    }
     if (Date.now() > deadline) {
       console.error('run_emulator.js: the session did not end in ' + seconds + ' s');
       await ci.exit();
