@@ -26,10 +26,12 @@ BIOS_TICKS_PER_S = 1193182 / 65536
 NODE_RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'emulators', 'run_emulator.js')
 
 # The WebAssembly DOSBox-X faults now and then inside itself, whatever the
-# guest runs ("null function or function signature mismatch"): such a
-# session is run again from the start, at most this often in all.
+# guest runs ("null function or function signature mismatch"), more often
+# on a busy machine: such a session is run again from the start after a
+# pause, at most this often in all.
 EMULATOR_FAULT = 'RuntimeError: null function'
-EMULATOR_TRIES = 3
+EMULATOR_TRIES = 5
+EMULATOR_PAUSE_S = 2
 
 RECORD_HEADER = 128
 IVT_SIZE = 1024
@@ -308,6 +310,7 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
                 log = done.stdout.decode(errors='replace')
                 if done.returncode == 0 or EMULATOR_FAULT not in log:
                     break
+                time.sleep(EMULATOR_PAUSE_S)
             if done.returncode == 124:
                 raise subprocess.TimeoutExpired(emulator, timeout, output=log)
             if done.returncode != 0:
