@@ -8,8 +8,13 @@ cd "$(dirname "$0")/.."
 lists=("$@")
 ((${#lists[@]})) || lists=(.ci/build-packages .ci/packages)
 mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^\s*#' | sed '/^\s*$/d')
+# A name that an installed package provides counts as installed (npm, which
+# another build of nodejs may carry).
+provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' | sed -n 's/^ii *|//p' | tr ',' '\n' |
+             sed 's/(.*)//; s/ //g' | tr '\n' ' ') "
 missing=()
 for p in "${wanted[@]}"; do
+  [[ $provided == *" $p "* ]] && continue
   [[ $(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) == 'install ok installed' ]] || missing+=("$p")
 done
 ((${#missing[@]})) || exit 0

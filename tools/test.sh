@@ -9,6 +9,8 @@ set -Eeuo pipefail
 trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 cd "$(dirname "$0")/.."
 bash tools/install_packages.sh
+# The emulators package of the DOS tests, at the version its lock file pins.
+npm ci --prefix src/dos/tests/emulators --no-audit --no-fund >/dev/null
 jobs=$(nproc)
 
 cmake --preset default >/dev/null

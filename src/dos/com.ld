@@ -17,6 +17,7 @@ SECTIONS
   .image_check ALIGN(2) : { KEEP(*(.image_check)) }
   _image_end = .;
   _image_words = (_image_end - 0x100) / 2;
+  _image_size = _image_end - 0x100;  /* start.S compares the file's length */
   .bss (NOLOAD) : { _bss_start = .; *(.bss .bss.*) *(COMMON) _bss_end = .; }
   . = ALIGN(16);
   . += STACK_SIZE;

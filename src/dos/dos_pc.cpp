@@ -156,14 +156,11 @@ void DosPc::take_over() {
   take_timer_interrupt();
 }
 
+// A timer hook set by another program during the run (a TSR's) is undone
+// with the vector saved at the start: chaining to it after the program has
+// gone would jump into memory DOS may give to others.
 void DosPc::hand_back() {
   give_back_timer_interrupt();
-  // Nothing is left for DOS to take for a break: no key waiting (a Ctrl+C
-  // among them), no break flag of the BIOS.
-  while (key_waiting()) take_key();
-  bios::far_store8(bios::kBiosDataSegment, kBreakFlag,
-                   bios::far_load8(bios::kBiosDataSegment, kBreakFlag) & ~kBreakBit);
-  give_back_break_interrupts();
   give_back_mode(mode_found_);
   if (has_programmable_palette(display_)) {
     if (display_.adapter == Adapter::kVga) {
@@ -173,6 +170,13 @@ void DosPc::hand_back() {
     }
   }
   bios::video({0x0100, 0, cursor_shape_at_start_, 0});
+  // After the last BIOS call, slow as a mode set is, nothing is left for
+  // DOS to take for a break: no key waiting (a Ctrl+C among them), no break
+  // flag of the BIOS.
+  while (key_waiting()) take_key();
+  bios::far_store8(bios::kBiosDataSegment, kBreakFlag,
+                   bios::far_load8(bios::kBiosDataSegment, kBreakFlag) & ~kBreakBit);
+  give_back_break_interrupts();
 }
 
 }  // namespace sentrik::dos

@@ -1,36 +1,98 @@
 /* The program's first bytes, at 100h. Until the processor is known to be a
-   386 this is 8086 code only, so that an 8086 and DOS 1 run it safely:
-   the image check (image_check.h), the DOS version, the memory, the
-   processor; each refusal writes its text and ends. Then the .bss is zeroed
-   (DOS does not), the stack is set, and dos_main runs; its result is the
-   exit status. */
+   386 this is 8086 code only, so that an 8086 and DOS 1 run it safely.
+   What a cut copy still holds comes first: the way out of a run that goes
+   astray past its end, the text of the refusal for damage and the code that
+   writes it, then the check that the file is whole (its length as DOS
+   tells it, not the memory past the image, which may hold anything, an
+   earlier copy's bytes among them) and the check over the image
+   (image_check.h). Then the DOS version, the memory, the processor; each
+   refusal writes its text and ends. Then the .bss is zeroed (DOS does not),
+   the stack is set, and dos_main runs; its result is the exit status. */
 #undef i386  /* a macro of the preprocessor, and the name of an .arch */
 	.code16
 	.arch i8086
 	.section .start, "ax"
 	.globl _start
 _start:
+	/* A copy cut short runs on into the memory past its end; through zeros
+	   it comes round to the PSP's first word, INT 20h, an exit with status
+	   0. The PSP's first five bytes become MOV AX,4C02h and INT 21h, an exit
+	   with 2; its memory top, which they cover, is kept in BP. */
 	cld
-	movw $_start, %si	/* each word added to the sum rotated left by one */
-	movw $_image_words, %cx
-	xorw %bx, %bx
-0:	lodsw
-	rolw $1, %bx
-	addw %ax, %bx
-	loop 0b
+	movw 0x02, %bp
+	xorw %di, %di
+	movw $0x02b8, %ax
+	stosw
+	movw $0xcd4c, %ax
+	stosw
+	movb $0x21, %al
+	stosb
+	jmp check
+	/* The refusals of a copy, dos_main's too: the damaged one runs on. */
+	.globl sentrik_damaged_message, sentrik_no_password_message, sentrik_how_to_make_a_copy
+sentrik_damaged_message:
+	.ascii "This copy of Sentrik is damaged. Make a new copy on Linux:"
+sentrik_how_to_make_a_copy:
+	.ascii "\r\n  sentrik --write-dos SENTRIK.COM\r\n$"
+damaged:
 	movw $sentrik_damaged_message, %dx
-	testw %bx, %bx		/* the image's last word makes it 0 */
-	jnz refuse
+refuse:
+	movb $0x09, %ah
+	int $0x21
+	movw $0x4c02, %ax
+	int $0x21
+	int $0x20		/* DOS 1, which has no call 4Ch: CS is the PSP's */
+check:
 	movb $0x30, %ah		/* DOS version; DOS 1 has no such call and leaves AL 0 */
 	int $0x21
 	cmpb $2, %al
 	jae 1f
 	movw $dos1_message, %dx
-	movb $0x09, %ah
-	int $0x21
-	int $0x20		/* the DOS 1 way to end: CS is the PSP's */
+	jmp refuse		/* DOS 1 has no call 4Ch: refuse ends with INT 20h */
 1:
-	movw 0x02, %bx		/* PSP: the first segment past the memory DOS gave */
+	/* DOS 3 and later put the program's path after the environment's
+	   strings and their count; the file's length is asked of DOS. DOS 2
+	   names no path: there the image check alone judges the image as
+	   loaded, and a cut copy whose missing end the memory still holds from
+	   an earlier copy would pass. */
+	cmpb $3, %al
+	jb 3f
+	movw 0x2c, %es
+	xorw %di, %di
+	xorw %ax, %ax
+	movw $0x8000, %cx
+2:	repne scasb		/* the end of a string */
+	scasb			/* and a second 0 after it: the strings' end */
+	jne 2b
+	pushw %ds
+	pushw %es
+	popw %ds
+	leaw 2(%di), %dx	/* past the count of strings: the path */
+	movb $0x4e, %ah		/* find it: its length comes in the DTA, PSP:80h */
+	xorw %cx, %cx
+	int $0x21
+	popw %ds
+	pushw %ds
+	popw %es
+	jc damaged		/* fail closed: a file not found is not known whole */
+	cmpw $_image_size, 0x9a
+	jne damaged
+	cmpw $0, 0x9c
+	jne damaged
+3:	movw $_start, %si	/* the image check, image_check.h */
+	movw $_image_words, %cx
+	xorw %bx, %bx
+	xorw %dx, %dx
+0:	lodsw
+	xorw %ax, %bx
+	shlw $1, %dx
+	jnc 4f
+	xorw $0x100b, %dx
+4:	xorw %ax, %dx
+	loop 0b
+	orw %dx, %bx
+	jnz damaged
+	movw %bp, %bx		/* PSP: the first segment past the memory DOS gave */
 	movw %cs, %ax
 	subw %ax, %bx
 	cmpw $_paragraphs_needed, %bx
@@ -79,12 +141,7 @@ _start:
 	jnz is_386
 not_386:
 	movw $cpu_message, %dx
-refuse:
-	movb $0x09, %ah
-	int $0x21
-	movw $0x4c02, %ax
-	int $0x21
-	int $0x20		/* DOS 1, only for a damaged copy: it has no call 4Ch */
+	jmp refuse
 
 	.arch i386
 is_386:
@@ -103,16 +160,11 @@ is_386:
 dos1_message:	.ascii "Requires DOS #2.XX/3.XX\r\n$"
 memory_message:	.ascii "Program too big to fit in memory\r\n$"
 cpu_message:	.ascii "Sentrik needs an 80386 or later processor\r\n$"
-	/* The refusals of a copy, dos_main's too: the damaged one runs on. */
-	.globl sentrik_damaged_message, sentrik_no_password_message, sentrik_how_to_make_a_copy
+	.globl sentrik_no_password_message
 sentrik_no_password_message:
 	.ascii "This copy of Sentrik has no password set. Make a copy with one on Linux:$"
-sentrik_damaged_message:
-	.ascii "This copy of Sentrik is damaged. Make a new copy on Linux:"
-sentrik_how_to_make_a_copy:
-	.ascii "\r\n  sentrik --write-dos SENTRIK.COM\r\n$"
 
 	.section .image_check, "a"
-	.word 0			/* written by the build and by --write-dos */
+	.fill 4		/* written by the build and by --write-dos */
 
 	.section .note.GNU-stack, "", @progbits

@@ -12,7 +12,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_run import BREAK, SNAP, STABLE_MS, BIOS_TICKS_PER_S, HarnessError, run_dos  # noqa: E402
+from dosbox_run import (BREAK, EMULATOR_FAULT, HAND_BACK, SNAP, STABLE_MS, BIOS_TICKS_PER_S, HarnessError,
+                        run_dos)  # noqa: E402
 from key_table import KEYS, read_cases  # noqa: E402
 
 PASSWORD = 'QZ%&~^QZ'  # characters that no screen text of the lock holds
@@ -120,7 +121,7 @@ class Copies:
     def run(self, image, keys, config, **more):
         settings = dict(CONFIGS[config])
         settings.update(more)
-        return run_dos(image, self.args.helpers, keys, **settings)
+        return run_dos(image, self.args.helpers, keys, emulator=self.args.emulator, **settings)
 
 
 def case_match(copies, config):
@@ -291,6 +292,21 @@ def case_until_match(copies, config):
     return 'a fresh lock after the alarm, ERRORLEVEL 0 after the password; no key and no break flag left'
 
 
+def case_keys_at_hand_back(copies, config):
+    """A Ctrl+C and a Ctrl+Break typed while the program gives the display
+    back, after the right password (in its BIOS calls, a mode set among
+    them, from 50 rows on a VGA): neither key nor the break flag is left
+    for DOS."""
+    keys = [SNAP] + typed(PASSWORD) + [ENTER, HAND_BACK, CTRL_C, BREAK]
+    run = copies.run(copies.configured(), keys, config, setup='F' if config == 'vga' else '')
+    check(run.errorlevel == 0, 'ERRORLEVEL %d after the right password' % run.errorlevel)
+    check(run.keys_left == 0, '%d keys of the script were never typed' % run.keys_left)
+    check(run.keys_waiting == 0, '%d keys left waiting for DOS' % run.keys_waiting)
+    check(not run.break_flag, 'the BIOS\'s break flag is left set')
+    check_handed_back(run, config)
+    return 'Ctrl+C and Ctrl+Break in the hand-back\'s video calls: no key and no break flag left'
+
+
 def tone_runs(rate, samples, gap_s=0.005):
     """The runs of sound in a recording, as (start, end) sample numbers.
     DOSBox records silence as a level, not as zero: a run is where the level
@@ -369,15 +385,30 @@ def case_no_password(copies, config):
 def case_damaged_block(copies, config):
     """One bit flipped in the password state (1 to 0, "no password" were it
     taken at its word), the notice screen's text, the first instruction and
-    the image check: each is the refusal for damage."""
+    the image check; two words changed so that a rotating sum would miss
+    them, in the greeting and to turn until-the-match on: each is the
+    refusal for damage."""
     damaged = []
     image = copies.configured()
     block = image.find(b'SntrkCf\x1a')
-    places = {'password state': block + 9, 'notice text': image.find(b'please take no offence'),
-              'first instruction': 0, 'image check': len(image) - 1}
-    for what, where in places.items():
+    greeting = image.find(b'please take no offence') & ~1
+    until = block + 10  # the until-match byte, 0: a copy written without it
+    until_add = 1 << 8 * (until & 1)
+    # A word changed by D and the next by -(D rotated left by one) cancel
+    # out in a sum that rotates by one bit for each word.
+    places = {'password state': [(block + 9, 1, 'xor')], 'notice text': [(greeting, 1, 'xor')],
+              'first instruction': [(0, 1, 'xor')], 'image check': [(len(image) - 1, 1, 'xor')],
+              'greeting, with the next word': [(greeting, 1, 'add'), (greeting + 2, -2, 'add')],
+              'until the match on, with the next word': [(until & ~1, until_add, 'add'),
+                                                        ((until & ~1) + 2, -2 * until_add, 'add')]}
+    for what, changes in places.items():
         spoilt = bytearray(image)
-        spoilt[where] ^= 0x01
+        for where, by, how in changes:
+            if how == 'xor':
+                spoilt[where] ^= by
+            else:
+                word = (int.from_bytes(spoilt[where:where + 2], 'little') + by) & 0xFFFF
+                spoilt[where:where + 2] = word.to_bytes(2, 'little')
         run = copies.run(bytes(spoilt), [], config)
         try:
             damaged.append(refusal(run, 'This copy of Sentrik is damaged. Make a new copy on Linux:\r\n'
@@ -388,13 +419,104 @@ def case_damaged_block(copies, config):
 
 
 def case_dos1(copies, config):
+    # DOS 1 knows no call 4Ch and ends the program with INT 20h, status 0;
+    # DOSBox, which only reports version 1, takes the call.
     run = copies.run(copies.configured(), [], config, before=['ver set 1 0'])
-    return refusal(run, 'Requires DOS #2.XX/3.XX\r\n', errorlevel=0)  # DOS 1 has no exit status
+    return refusal(run, 'Requires DOS #2.XX/3.XX\r\n')
+
+
+DAMAGED = ('This copy of Sentrik is damaged. Make a new copy on Linux:\r\n'
+           '  sentrik --write-dos SENTRIK.COM\r\n')
+WHOLE_FILE_CHECKED = 195  # the bytes of start.S up to the end of its check of the file's length
+
+
+WAY_OUT_SET = 18  # the bytes of start.S that make the PSP's first bytes an exit with 2
+# Shorter still, a cut copy runs on into the memory past its end with the
+# PSP's INT 20h in place: status 0, as any program cut so short would give.
+SHORT_CUTS = (WAY_OUT_SET, WAY_OUT_SET + 2, 60, 120, 180, WHOLE_FILE_CHECKED - 1)
+
+
+def cut_session(copies, config, image, alone, after_intact):
+    """One session of case_cut: the copies cut to the lengths `alone`, then,
+    if any, the intact copy and those cut to `after_intact`."""
+    files, lines = {'INTACT.COM': image}, []
+    for phase, lengths in (('A', alone), ('B', after_intact)):
+        if phase == 'B' and lengths:
+            lines += ['EATMEM.COM %d' % (len(image) // 1024 + 3), 'INTACT.COM > INTACT.TXT']
+        for n in lengths:
+            name = 'C%04d.COM' % n
+            files[name] = image[:n]
+            lines += ['%s >> %s.TXT' % (name, phase), 'if errorlevel 3 echo %s%d>> BAD.TXT' % (phase, n),
+                      'if not errorlevel 2 echo %s%d>> BAD.TXT' % (phase, n)]
+    files['CUTS.BAT'] = ('\r\n'.join(lines) + '\r\n').encode()
+    # As fast as it goes on DOSBox 0.74; the WebAssembly DOSBox-X faults at
+    # cycles=max.
+    fast = dict(cycles='max') if copies.args.emulator == 'dosbox' else {}
+    run = copies.run(open(copies.args.com, 'rb').read(), [], config, feed=False, **fast,
+                     before=['call CUTS.BAT'], files=files, timeout=900)
+    if after_intact:
+        check('INTACT.TXT' in run.files, 'the batch did not run; DOSBox said:\n' + run.log[-2000:])
+        check(run.files['INTACT.TXT'] == b'Program too big to fit in memory\r\n',
+              'the intact copy said %r' % run.files['INTACT.TXT'])
+    bad = run.files.get('BAD.TXT', b'').decode().split()
+    check(not bad, 'cut copies that ended with another status than 2 (A alone, B after the intact '
+          'copy): %s' % ' '.join(bad[:40]))
+    for phase, lengths in (('A', alone), ('B', after_intact)):
+        said = run.files.get(phase + '.TXT', b'')
+        check(said == DAMAGED.encode() * len(lengths), 'cut copies (%s) said %d bytes, not the message %d '
+              'times; the first other text at byte %d' % (phase, len(said), len(lengths), next(
+                  (i for i in range(0, len(said), len(DAMAGED)) if said[i:i + len(DAMAGED)] != DAMAGED.encode()),
+                  len(said))))
+
+
+def case_cut(copies, config):
+    """A copy cut to every length short of whole, in one session (on
+    DOSBox 0.74; a sample of lengths in several in Node): first
+    each alone, in growing order, so that the memory past each cut holds
+    only what no copy left there; then once an intact copy has left its
+    whole image in memory (refused for too little memory, after its
+    checks), where even a cut inside the check runs on into the intact
+    copy's code. From the end of the check of the file's length on, each
+    says it is damaged and ends with 2. A shorter cut, alone, runs on into
+    whatever memory holds: each of SHORT_CUTS, in a session of its own, ends
+    with 2, stops the emulator (DOSBox stops at an illegal instruction, the
+    WebAssembly DOSBox-X faults) or hangs, never ends with 0 or 1."""
+    image = copies.configured()
+    alone = range(WHOLE_FILE_CHECKED, len(image))
+    after_intact = range(1, len(image))
+    sessions = [(alone, after_intact)]
+    if copies.args.emulator != 'dosbox':
+        # In Node each program's start takes a turn of the event loop: every
+        # length there would take an hour. DOSBox 0.74 runs them all. And
+        # the WebAssembly DOSBox-X faults inside itself now and then in a
+        # long session: short ones, each run again on a fault.
+        alone = sorted(set(range(WHOLE_FILE_CHECKED, len(image), 97)) | {WHOLE_FILE_CHECKED, len(image) - 1})
+        after_intact = sorted(set(range(1, len(image), 89)) | {WHOLE_FILE_CHECKED - 1, len(image) - 1})
+        sessions = [(alone[i:i + 16], []) for i in range(0, len(alone), 16)] + \
+                   [([], after_intact[i:i + 16]) for i in range(0, len(after_intact), 16)]
+    for session in sessions:
+        cut_session(copies, config, image, *session)
+    for n in SHORT_CUTS:
+        try:
+            short = copies.run(image[:n], [], config, feed=False, timeout=10)
+        except subprocess.TimeoutExpired:
+            continue  # held in a loop of the memory it ran into: no prompt, no status
+        except HarnessError as error:
+            if EMULATOR_FAULT in str(error):
+                continue  # the WebAssembly DOSBox-X stops at what it cannot run
+            raise
+        check(short.errorlevel in (2, -1), 'a copy cut to %d bytes ended with ERRORLEVEL %d'
+              % (n, short.errorlevel))
+    return ('%d cut lengths alone and %d after an intact copy refused with the message, ERRORLEVEL 2; '
+            'cut to %s bytes alone, never 0 or 1' % (len(alone), len(after_intact),
+                                                      ', '.join(map(str, SHORT_CUTS))))
 
 
 def case_memory(copies, config):
     image = copies.configured()
-    run = copies.run(image, [], config, before=['EATMEM.COM %d' % (len(image) // 1024 + 2)])
+    # Room for the file and its PSP, as DOSBox-X wants to load it at all,
+    # and less than the program needs.
+    run = copies.run(image, [], config, before=['EATMEM.COM %d' % (len(image) // 1024 + 3)])
     return refusal(run, 'Program too big to fit in memory\r\n')
 
 
@@ -412,14 +534,25 @@ CASES = {
     'display_given_back': case_display_given_back,
     'any_screen': case_any_screen,
     'until_match': case_until_match,
+    'keys_at_hand_back': case_keys_at_hand_back,
     'alarm_recorded': case_alarm_recorded,
     'no_password': case_no_password,
     'damaged_block': case_damaged_block,
     'dos1': case_dos1,
+    'cut': case_cut,
     'memory': case_memory,
     'cpu_8086': lambda c, k: case_cpu(c, k, 'SENTRIK_AS_IF_8086.COM'),
     'cpu_286': lambda c, k: case_cpu(c, k, 'SENTRIK_AS_IF_286.COM'),
 }
+
+
+# What a back end cannot show, with the reason: such a test says so and
+# ends as skipped (ctest's status 77), never passing in silence.
+CANNOT_SHOW = {
+    ('js-dosbox', 'alarm_recorded'): 'the package hands its sound to a browser\'s audio, not to a file here',
+    ('js-dosbox-x', 'alarm_recorded'): 'the package hands its sound to a browser\'s audio, not to a file here',
+}
+SKIPPED = 77
 
 
 def main():
@@ -429,19 +562,25 @@ def main():
     parser.add_argument('--helpers', required=True)
     parser.add_argument('--table', required=True)
     parser.add_argument('--notice', required=True, help='the notice screen, src/lock/tests/notice_screen.txt')
+    parser.add_argument('--emulator', default='dosbox', choices=('dosbox', 'js-dosbox', 'js-dosbox-x'),
+                        help='DOSBox 0.74, or a WebAssembly back end of the emulators package in Node')
     parser.add_argument('case', choices=CASES)
     parser.add_argument('config', choices=CONFIGS)
     args = parser.parse_args()
+    if (args.emulator, args.case) in CANNOT_SHOW:
+        print('not shown: %s on %s (%s): %s' % (args.case, args.config, args.emulator,
+                                                CANNOT_SHOW[args.emulator, args.case]))
+        return SKIPPED
     try:
         with tempfile.TemporaryDirectory(prefix='sentrik-dos-tests-') as work:
             said = CASES[args.case](Copies(args, work), args.config)
     except Failure as failure:
-        print('FAIL %s on %s: %s' % (args.case, args.config, failure))
+        print('FAIL %s on %s (%s): %s' % (args.case, args.config, args.emulator, failure))
         return 1
     except HarnessError as error:
         print('FAIL %s on %s, in the harness: %s' % (args.case, args.config, error))
         return 1
-    print('ok %s on %s: %s' % (args.case, args.config, said))
+    print('ok %s on %s (%s): %s' % (args.case, args.config, args.emulator, said))
     return 0
 
 

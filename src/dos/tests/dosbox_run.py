@@ -18,9 +18,20 @@ from dataclasses import dataclass, field
 SNAP = 0xFFFF
 DELAY = 0xFFFE
 BREAK = 0xFFFD  # Ctrl+Break, as the BIOS makes it
+HAND_BACK = 0xFFFC  # the rest typed at the first video call after the lock run
 STABLE_MS = 30  # KEYFEED takes a screen once the cursor has shown this long
 RTC_HZ = 1024
 BIOS_TICKS_PER_S = 1193182 / 65536
+
+NODE_RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'emulators', 'run_emulator.js')
+
+# The WebAssembly DOSBox-X faults now and then inside itself, whatever the
+# guest runs ("null function or function signature mismatch"), more often
+# on a busy machine: such a session is run again from the start after a
+# pause, at most this often in all.
+EMULATOR_FAULT = 'RuntimeError: null function'
+EMULATOR_TRIES = 5
+EMULATOR_PAUSE_S = 2
 
 RECORD_HEADER = 128
 IVT_SIZE = 1024
@@ -74,6 +85,7 @@ class Run:
     break_flag: bool = False  # the BIOS's Ctrl+Break flag after the program
     log: str = ''
     wave: tuple = None  # (rate, samples of the first channel) when recorded
+    files: dict = field(default_factory=dict)  # drive C's files after the run, by name
 
 
 def _cursor(word):
@@ -235,13 +247,20 @@ def _start_recording(display, dosbox, captures):
 
 
 def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, before=(),
-            feed=True, timeout=90, cycles=None, memsize=None, extra_conf='', record=False, setup=''):
+            feed=True, timeout=90, cycles=None, memsize=None, extra_conf='', record=False, setup='',
+            files=None, emulator='dosbox'):
     """Runs `program` (bytes of a .COM) as PROGRAM.COM. `keys` are 16-bit
     words for KEYFEED; `before` are DOS commands run first; `environment`
     holds variables set with SET. With `record`, DOSBox runs in a window of
     its own X server and its speaker is recorded from before KEYFEED starts;
     a step of that which fails raises HarnessError. `setup` is
-    what SETUP.COM changes before KEYFEED notes the display as found."""
+    what SETUP.COM changes before KEYFEED notes the display as found;
+    `files` more files for drive C (name: bytes), read back once run.
+    `emulator` is DOSBox 0.74 ('dosbox') or a WebAssembly back end of the
+    emulators package, headless in Node ('js-dosbox', 'js-dosbox-x')."""
+    in_node = emulator != 'dosbox'
+    if in_node and record:
+        raise HarnessError('%s records no sound here' % emulator)
     work = tempfile.mkdtemp(prefix='sentrik-dosbox-')
     try:
         drive = os.path.join(work, 'c')
@@ -250,9 +269,13 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
             f.write(program)
         for name in ('KEYFEED.COM', 'DUMP.COM', 'EATMEM.COM', 'SETUP.COM'):
             shutil.copy(os.path.join(helpers, name), drive)
+        for name, contents in (files or {}).items():
+            with open(os.path.join(drive, name), 'wb') as f:
+                f.write(contents)
         with open(os.path.join(drive, 'KEYS.BIN'), 'wb') as f:
             f.write(struct.pack('<%dH' % len(keys), *keys))
-        lines = ['@echo off', 'mount c "%s"' % drive, 'c:']
+        # In Node the package lays drive C's files in its own folder.
+        lines = ['@echo off', 'mount c .' if in_node else 'mount c "%s"' % drive, 'c:']
         for name, value in (environment or {}).items():
             lines.append('set %s=%s' % (name, value))
         if setup:
@@ -266,7 +289,7 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
         lines.append(_ERRORLEVELS.rstrip('\n'))
         if feed:
             lines.append('DUMP.COM')
-        lines.append('exit')
+        lines += ['echo done> DONE.TXT', 'echo SENTRIK-SESSION-END'] if in_node else ['exit']
         cpu = '[cpu]\ncycles=%s\n' % cycles if cycles else ''
         mem = 'memsize=%d\n' % memsize if memsize else ''
         captures = os.path.join(work, 'captures')
@@ -280,7 +303,19 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
             f.write(conf)
         env = dict(os.environ, SDL_AUDIODRIVER='dummy', HOME=work)
         command = ['dosbox', '-conf', conf_path, '-noconsole']
-        if record:
+        if in_node:
+            for _ in range(EMULATOR_TRIES):
+                done = subprocess.run(['node', NODE_RUNNER, emulator[3:], work, str(timeout)], cwd=work,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                log = done.stdout.decode(errors='replace')
+                if done.returncode == 0 or EMULATOR_FAULT not in log:
+                    break
+                time.sleep(EMULATOR_PAUSE_S)
+            if done.returncode == 124:
+                raise subprocess.TimeoutExpired(emulator, timeout, output=log)
+            if done.returncode != 0:
+                raise HarnessError('%s did not run: %s' % (emulator, log[-2000:]))
+        elif record:
             # Only X11: another driver (text through libcaca) cannot be recorded.
             env['SDL_VIDEODRIVER'] = 'x11'
             with _Display() as display:
@@ -312,6 +347,7 @@ def run_dos(program, helpers, keys=(), machine='svga_s3', environment=None, befo
                 channels = w.getnchannels()
                 samples = struct.unpack('<%dh' % (len(frames) // 2), frames)[::channels]
                 run.wave = (w.getframerate(), samples)
+        run.files = {name: open(os.path.join(drive, name), 'rb').read() for name in os.listdir(drive)}
         el_path = os.path.join(drive, 'EL.TXT')
         if os.path.exists(el_path):
             run.errorlevel = int(open(el_path).read().strip())

@@ -105,3 +105,44 @@ TEST(SettingsBlock, ValuesOutOfBoundsAreDamageInAnIntactImage) {
 
 }  // namespace
 }  // namespace sentrik::dos
+
+namespace sentrik::dos {
+namespace {
+
+// The image check refuses every change of one word and of two words, at
+// every pair of places in an image of 96 words, each word changed by
+// several values; compensating pairs that a plain or rotated sum lets
+// through among them.
+TEST(ImageCheck, NoChangeOfOneOrTwoWordsPasses) {
+  std::vector<uint8_t> image(192);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 29 + 3);
+  seal_image(image.data(), image.size());
+  ASSERT_TRUE(image_intact(image.data(), image.size()));
+  auto change = [&](size_t word, uint16_t by) {
+    image[2 * word] ^= static_cast<uint8_t>(by);
+    image[2 * word + 1] ^= static_cast<uint8_t>(by >> 8);
+  };
+  const uint16_t values[] = {0x0001, 0x8000, 0x0101, 0xFFFF, 0x1234};
+  size_t passed = 0;
+  for (size_t a = 0; a < image.size() / 2; ++a) {
+    for (uint16_t va : values) {
+      change(a, va);
+      passed += image_intact(image.data(), image.size());
+      for (size_t b = a + 1; b < image.size() / 2; ++b) {
+        for (uint16_t vb : values) {
+          change(b, vb);
+          passed += image_intact(image.data(), image.size());
+          change(b, vb);
+        }
+      }
+      change(a, va);
+    }
+  }
+  EXPECT_EQ(passed, 0u);
+  EXPECT_TRUE(image_intact(image.data(), image.size()));
+  EXPECT_FALSE(image_intact(image.data(), image.size() - 2)) << "cut by a word";
+  EXPECT_FALSE(image_intact(image.data(), image.size() - 1)) << "cut by a byte";
+}
+
+}  // namespace
+}  // namespace sentrik::dos

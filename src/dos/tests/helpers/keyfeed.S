@@ -11,6 +11,9 @@
    - at FFFEh N, waits N ms,
    - at FFFDh, makes a Ctrl+Break as the BIOS does: sets its break flag,
      calls INT 1Bh, and types the word 0000h,
+   - at FFFCh, types the rest of the script all at once at the program's
+     first video call (INT 10h) after the lock run has given INT 08h back,
+     as if typed while the program gives the display back,
    - samples the speaker gate (port 61h) every tick of its clock,
    - counts the BIOS time of day against its own clock.
    DUMP.COM writes what it recorded to RESULT.BIN. */
@@ -30,6 +33,7 @@ header:	.ascii "KEYFEED1"
 	.set SNAP_KEY, 0xFFFF
 	.set DELAY_KEY, 0xFFFE
 	.set BREAK_KEY, 0xFFFD
+	.set HAND_BACK_KEY, 0xFFFC
 	.set MAX_SNAPS, 12
 	.set SNAP_SIZE, 4008
 	.set STABLE_MS, 30
@@ -86,6 +90,7 @@ lock_runs:
 1:	call sample_speaker
 	call feed
 done:
+	call count_left
 	movb $0x20, %al
 	outb %al, $0xA0
 	outb %al, $0x20
@@ -93,6 +98,14 @@ done:
 	popw %ds
 	popal
 	iret
+
+/* The script's words not yet typed, in the record. */
+count_left:
+	movw script_end, %ax
+	subw script_at, %ax
+	shrw $1, %ax
+	movw %ax, record + R_LEFT
+	ret
 
 /* The clock and the BIOS tick count at DI; ES is 40h. */
 stamp:
@@ -134,11 +147,19 @@ sample_speaker:
 	ret
 
 feed:
+	cmpb $0, at_hand_back
+	jne 9f			/* the rest waits for the hand-back */
+feed_now:
 	movw script_at, %si
 	cmpw script_end, %si
 	jae 9f
 	movw (%si), %ax
-	cmpw $SNAP_KEY, %ax
+	cmpw $HAND_BACK_KEY, %ax
+	jne 3f
+	movb $1, at_hand_back
+	addw $2, script_at
+	ret
+3:	cmpw $SNAP_KEY, %ax
 	je snap
 	cmpw $DELAY_KEY, %ax
 	je delay
@@ -220,6 +241,37 @@ snap:
 8:	movw $0, stable_ms
 9:	ret
 
+/* INT 10h: once the script waits for the hand-back and the lock run has
+   given INT 08h back, the rest of the script is typed, then the call goes
+   on to the BIOS. */
+video_interrupt:
+	cmpb $1, %cs:at_hand_back
+	jne 9f
+	pushal
+	pushw %ds
+	pushw %es
+	movw %cs, %ax
+	movw %ax, %ds
+	xorw %ax, %ax
+	movw %ax, %es
+	movl %es:0x20, %eax
+	cmpl timer_at_load, %eax
+	jne 8f
+	movb $2, at_hand_back
+	movw $0x40, %ax
+	movw %ax, %es
+1:	movw script_at, %si
+	cmpw script_end, %si
+	jae 8f
+	call feed_now
+	cmpw script_at, %si
+	jne 1b			/* until all are typed, or the buffer is full */
+	call count_left
+8:	popw %es
+	popw %ds
+	popal
+9:	ljmp *%cs:video_found
+
 init:
 	cld
 	movw $_bss_start, %di	/* DOS does not clear it */
@@ -257,6 +309,12 @@ init:
 	movw %ax, %es
 	movl %es:0x20, %eax
 	movl %eax, timer_at_load
+	cli
+	movl %es:0x40, %eax	/* INT 10h */
+	movl %eax, video_found
+	movw $video_interrupt, %es:0x40
+	movw %cs, %es:0x42
+	sti
 	/* Our clock: INT 70h, the RTC's periodic interrupt at 1024 Hz. */
 	cli
 	movw $0x70 * 4, %di
@@ -320,6 +378,9 @@ script_at: .skip 2
 script_end: .skip 2
 stable_ms: .skip 2
 op_started: .skip 1
+at_hand_back: .skip 1		/* 1: waiting for it, 2: typed */
+	.balign 4
+video_found: .skip 4
 speaker_was_on: .skip 1
 	.balign 4
 record: .skip 128 + 1024 + MAX_SNAPS * SNAP_SIZE
