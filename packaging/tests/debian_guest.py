@@ -160,6 +160,10 @@ class Guest:
         deadline = time.monotonic() + timeout
         while True:
             try:
+                # Ctrl+C drops a half line the shell holds: a command whose
+                # quote was lost would leave it waiting for the rest forever.
+                self.serial.sendall(b"\x03")
+                time.sleep(0.2)
                 self.run("true", timeout=5)
                 return
             except GuestError:
