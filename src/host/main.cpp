@@ -1,4 +1,5 @@
 // sentrik: locks this terminal until the password is typed.
+#include <malloc.h>
 #include <sodium.h>
 
 #include <clocale>
@@ -55,6 +56,10 @@ int run(int argc, char** argv) {
 }  // namespace sentrik::host
 
 int main(int argc, char** argv) {
+  // Every thread allocates from the one heap: a thread's own arena reserves
+  // 64 MiB of address space when it first allocates, which, under a limit
+  // (ulimit -v), could take the room the proof of it has kept for a check.
+  mallopt(M_ARENA_MAX, 1);
   if (const sentrik::Result<void> private_memory = sentrik::host::forbid_core_dumps(); !private_memory) {
     return sentrik::host::refuse(private_memory.why());
   }

@@ -17,11 +17,10 @@ namespace {
 constexpr size_t kKib = 1024;
 // What a run maps beside its threads and the check: the screen (ncurses,
 // the terminal's description), the sound's library, the record, the
-// signals. Measured at about 2.5 MiB under tmux with libasound loaded, but
-// the first check's own mappings beside the hash (glibc's fallback when the
-// check thread's arena does not fit) left a limit of 6 MiB over the rest
-// short by up to 256 KiB; 8, so that a terminal or a sound library of
-// another size still fits.
+// signals. Measured at about 2.5 MiB under tmux with libasound loaded, yet
+// 6 MiB over the rest was once found short by up to 256 KiB; 8, so that a
+// terminal or a sound library of another size still fits. (Threads share
+// one heap, set in main: a thread's own arena would reserve 64 MiB.)
 constexpr size_t kRunOwnBytes = 8 * 1024 * kKib;
 // A glibc thread's stack when no size was asked for, and its guard page.
 constexpr size_t kGuardBytes = 4 * kKib;
