@@ -4,8 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <cstdio>
-
+#include "posix/printable.h"
 #include "posix/retry.h"
 #include "posix/unique_fd.h"
 
@@ -30,25 +29,10 @@ std::string name_of(pid_t pid) {
   if (got <= 0) return "";
   std::string_view name(text, static_cast<size_t>(got));
   if (name.back() == '\n') name.remove_suffix(1);
-  return printable_name(name.substr(0, kCommLength));
+  return printable(name, kCommLength);
 }
 
 }  // namespace
-
-std::string printable_name(std::string_view name) {
-  std::string printable;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-      printable += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      printable += escaped;
-    }
-  }
-  return printable;
-}
 
 std::string signal_and_sender(int signal_number, pid_t sender) {
   std::string words = signal_name(signal_number);

@@ -6,17 +6,12 @@
 #include <sys/types.h>
 
 #include <string>
-#include <string_view>
 
 namespace sentrik::host {
 
 // `sender` 0: the kernel gave none. The sender's name is read from
-// /proc/PID/comm, which it may be gone from.
+// /proc/PID/comm, which it may be gone from; it chooses its own, so it is
+// made printable.
 std::string signal_and_sender(int signal_number, pid_t sender);
-
-// A process's name (it chooses its own) made safe for a log line: printable
-// ASCII as it is, anything else and a backslash as \xNN; at most 16 bytes
-// read, as the kernel keeps.
-std::string printable_name(std::string_view name);
 
 }  // namespace sentrik::host

@@ -9,21 +9,44 @@
 
 #include <string>
 
+#include "posix/printable.h"
+
 namespace sentrik::host {
 namespace {
 
-TEST(SignalSender, AProcessNameIsMadePrintable) {
+// A sender chooses its own name: it is made printable in the words, a
+// backslash and every byte outside printable ASCII escaped.
+TEST(SignalSender, ASendersNameIsMadePrintable) {
   const struct {
     std::string name, printable;
   } rows[] = {
-      {"systemd", "systemd"},
-      {"two words", "two words"},
-      {"new\nline\x1b[2J", "new\\x0aline\\x1b[2J"},
-      {"back\\slash", "back\\x5cslash"},
-      {"\xc3\xa9t\xc3\xa9", "\\xc3\\xa9t\\xc3\\xa9"},
+      {"systemd", " (systemd)"},
+      {"two words", " (two words)"},
+      {"new\nline\x1b[2J", " (new\\x0aline\\x1b[2J)"},
+      {"back\\slash", " (back\\\\slash)"},
+      {"\xc3\xa9t\xc3\xa9", " (\\xc3\\xa9t\\xc3\\xa9)"},
       {"", ""},
   };
-  for (const auto& row : rows) EXPECT_EQ(printable_name(row.name), row.printable) << row.name;
+  for (const auto& row : rows) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t sender = fork();
+    ASSERT_GE(sender, 0);
+    if (sender == 0) {
+      prctl(PR_SET_NAME, row.name.c_str());
+      (void)!write(ready[1], "", 1);
+      pause();
+      _exit(0);
+    }
+    char named;
+    ASSERT_EQ(read(ready[0], &named, 1), 1);
+    EXPECT_EQ(signal_and_sender(SIGTERM, sender), "SIGTERM from pid " + std::to_string(sender) + row.printable)
+        << row.name;
+    kill(sender, SIGKILL);
+    waitpid(sender, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+  }
 }
 
 TEST(SignalSender, TheSenderIsNamedByItsPidAndItsName) {
@@ -32,7 +55,7 @@ TEST(SignalSender, TheSenderIsNamedByItsPidAndItsName) {
   char name[17] = {};
   ASSERT_EQ(prctl(PR_GET_NAME, name), 0);
   EXPECT_EQ(signal_and_sender(SIGTERM, getpid()),
-            "SIGTERM from pid " + std::to_string(getpid()) + " (" + printable_name(name) + ")");
+            "SIGTERM from pid " + std::to_string(getpid()) + " (" + printable(name) + ")");
   // A sender gone from /proc keeps its number.
   pid_t gone = fork();
   ASSERT_GE(gone, 0);
