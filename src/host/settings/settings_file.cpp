@@ -101,23 +101,26 @@ Failure malformed(const ConfigPath& config, const std::string& why) {
                  "; correct or remove that line");
 }
 
-// Whether a settings file can be made at this path, or why not: not a
-// folder, and, but for the default place, in a folder that exists. Asked
-// before a password is, so that a slip in --config costs no typing.
-Result<void> settings_place(const ConfigPath& config) {
+// The way to where a settings file would be, walked without making
+// anything; or why it cannot be made there: a folder at the path, a way
+// another user controls, or a folder missing but for the default place.
+// Asked before a password is, so that a slip in --config costs no typing.
+Result<OwnedWay> way_to_store(const ConfigPath& config) {
   struct stat st;
   if (stat(config.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return failure("the settings file " + config.path + " is a folder; " + how_to_name_another_file(config) +
                    ", such as " + shell_word(config.path + "/sentrik.conf") + "; nothing was changed");
   }
+  Result<OwnedWay> way = owned_way(config.path, WayMissing::kEndsIt);
+  if (!way) return way_refused(way);
   // Only the default place is made: a folder missing elsewhere is most
   // likely a slip in the path, which would make a settings file nobody reads.
-  if (in_default_place(config)) return {};
-  const Result<OwnedWay> way = owned_way(config.path, WayMissing::kEndsIt);
-  if (!way || way->missing_folder.empty()) return {};  // a refused way is said by the caller
-  return failure("the folder " + way->missing_folder + " of the settings file " + config.path +
-                 " does not exist; check the name, or make it first with: mkdir -p " +
-                 shell_word(way->missing_folder) + "; nothing was changed");
+  if (!way->missing_folder.empty() && !in_default_place(config)) {
+    return failure("the folder " + way->missing_folder + " of the settings file " + config.path +
+                   " does not exist; check the name, or make it first with: mkdir -p " +
+                   shell_word(way->missing_folder) + "; nothing was changed");
+  }
+  return way;
 }
 
 }  // namespace
@@ -132,8 +135,9 @@ Result<LoadedSettings> load_settings(const ConfigPath& config, SettingsReaders r
 }
 
 Result<void> store_settings(const ConfigPath& config, const SettingChanges& changes) {
-  if (const Result<void> place = settings_place(config); !place) return place;
-  // Resolved once: the file read is the file written, in the folder held.
+  if (const Result<OwnedWay> place = way_to_store(config); !place) return place.error();
+  // Resolved once, folders made: the file read is the file written, in the
+  // folder held.
   const Result<OwnedWay> way = owned_way(config.path);
   if (!way) return way_refused(way);
   // The new file, written by this user with mode 0600, also mends one whose
@@ -153,9 +157,8 @@ Result<void> store_settings(const ConfigPath& config, const SettingChanges& chan
 }
 
 Result<void> settings_can_be_stored(const ConfigPath& config) {
-  if (const Result<void> place = settings_place(config); !place) return place;
-  const Result<OwnedWay> way = owned_way(config.path, WayMissing::kEndsIt);
-  if (!way) return way_refused(way);
+  const Result<OwnedWay> way = way_to_store(config);
+  if (!way) return way.error();
   const Result<std::optional<std::string>> text = read_settings(config, way->folder.get(), way->name, std::nullopt, way->shown);
   if (!text) return text.error();
   if (const Result<SettingsValues> values = parse_settings(text->value_or("")); !values) {
