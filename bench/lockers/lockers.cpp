@@ -19,11 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/timed_run.h"
 #include "proc_stats.h"
-#include "pty_run.h"
+#include "terminal/sound/monotonic_clock.h"
 
 namespace sentrik::bench {
 namespace {
+
+using host::testing::TimedRun;
+constexpr auto now_ns = terminal::monotonic_ns;
 
 constexpr const char* kVlock = "/usr/bin/vlock";
 constexpr int kQuietMs = 300;  // an answer is over once the program is quiet this long
@@ -83,7 +87,7 @@ class Figures {
   std::map<std::string, std::vector<double>> values_;
 };
 
-void at_the_prompt(PtyRun& run, Figures& f, int idle_seconds) {
+void at_the_prompt(TimedRun& run, Figures& f, int idle_seconds) {
   const Memory memory = memory_of(run.pid());
   f.add("peak_kib", double(memory.peak_kib));
   f.add("resident_kib", double(memory.resident_kib));
@@ -102,7 +106,7 @@ void at_the_prompt(PtyRun& run, Figures& f, int idle_seconds) {
 
 // Read once the screen has been quiet for kQuietMs: the CPU time of those
 // idle milliseconds is none.
-void first_screen(PtyRun& run, PtyRun::Burst& screen, Figures& f) {
+void first_screen(TimedRun& run, TimedRun::Burst& screen, Figures& f) {
   f.add("startup_ms", double(screen.last_ns - run.started_ns()) / 1e6);
   f.add("startup_cpu_ms", double(activity_of(run.pid()).cpu_ns) / 1e6);
   f.add("screen_bytes", double(screen.bytes.size()));
@@ -112,7 +116,7 @@ void first_screen(PtyRun& run, PtyRun::Burst& screen, Figures& f) {
   if (writes >= 0) f.add("screen_writes", double(writes));
 }
 
-void keys(PtyRun& run, Figures& f) {
+void keys(TimedRun& run, Figures& f) {
   size_t bytes = 0;
   for (int i = 0; i < kKeys; ++i) {
     run.type("x");
@@ -122,14 +126,14 @@ void keys(PtyRun& run, Figures& f) {
 }
 
 void sentrik_run(const std::string& program, const std::string& config, int idle_seconds, Figures& f) {
-  PtyRun run({program, "--config", config, "--sound", "off"});
-  PtyRun::Burst screen = run.read_burst(kQuietMs);
+  TimedRun run({program, "--config", config, "--sound", "off"});
+  TimedRun::Burst screen = run.read_burst(kQuietMs);
   first_screen(run, screen, f);
   at_the_prompt(run, f, idle_seconds);
   keys(run, f);
   const int64_t entered = now_ns();
   run.type("\r");
-  const PtyRun::Burst wrong = run.read_burst(kQuietMs);
+  const TimedRun::Burst wrong = run.read_burst(kQuietMs);
   f.add("wrong_bytes", double(wrong.bytes.size()));
   f.add("wrong_ms", double(wrong.last_ns - entered) / 1e6);
   for (int attempt = 2; attempt <= 5; ++attempt) {
@@ -143,15 +147,15 @@ void sentrik_run(const std::string& program, const std::string& config, int idle
       continue;
     }
     // From the alarm's first screen on, the tones sound.
-    const PtyRun::Burst shown = run.read_until("INTRUDER!", 0, 10'000);
+    const TimedRun::Burst shown = run.read_until("INTRUDER!", 0, 10'000);
     const Activity woken_before = activity_of(run.pid());
     const int64_t watched_from = now_ns();
-    const PtyRun::Burst sounding = run.read_for(kAlarmWatchMs);
+    const TimedRun::Burst sounding = run.read_for(kAlarmWatchMs);
     const Activity woken_after = activity_of(run.pid());
     const double watched_s = double(now_ns() - watched_from) / 1e9;
     int64_t ended = 0;
     int status = 0;
-    const PtyRun::Burst rest = run.read_to_exit(ended, status);
+    const TimedRun::Burst rest = run.read_to_exit(ended, status);
     if (status != 1) std::fprintf(stderr, "sentrik: the alarm ended with status %d\n", status);
     f.add("alarm_bytes", double(shown.bytes.size() + sounding.bytes.size() + rest.bytes.size()));
     f.add("alarm_s", double(ended - fifth) / 1e9);
@@ -168,8 +172,8 @@ void sentrik_run(const std::string& program, const std::string& config, int idle
 }
 
 void vlock_run(int idle_seconds, Figures& f) {
-  PtyRun run({kVlock, "-c"});
-  PtyRun::Burst screen = run.read_burst(kQuietMs);
+  TimedRun run({kVlock, "-c"});
+  TimedRun::Burst screen = run.read_burst(kQuietMs);
   first_screen(run, screen, f);
   run.type("\r");  // its password prompt comes after Enter
   run.read_until("Password: ", kQuietMs, 5000);
@@ -178,7 +182,7 @@ void vlock_run(int idle_seconds, Figures& f) {
   const int64_t entered = now_ns();
   run.type("\r");
   // The answer ends with its first screen again.
-  const PtyRun::Burst wrong = run.read_until("Please press", kQuietMs, 10'000);
+  const TimedRun::Burst wrong = run.read_until("Please press", kQuietMs, 10'000);
   f.add("wrong_bytes", double(wrong.bytes.size()));
   f.add("wrong_ms", double(wrong.last_ns - entered) / 1e6);
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/tests/machine/guest.h"
+#include "host/machine/tests/guest.h"
 
 namespace {
 

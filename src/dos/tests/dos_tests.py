@@ -14,12 +14,12 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dosbox_run import (BREAK, EMULATOR_FAULT, HAND_BACK, SNAP, STABLE_MS, BIOS_TICKS_PER_S, HarnessError,
                         run_dos)  # noqa: E402
-from key_table import KEYS, read_cases  # noqa: E402
+from key_table import read_cases  # noqa: E402
 
 PASSWORD = 'QZ%&~^QZ'  # characters that no screen text of the lock holds
 OWNER = 'Test Owner'
-ENTER = KEYS['Enter']
-CTRL_C = KEYS['CtrlC']
+ENTER = 0x1C0D  # BIOS key codes, as console/pc_codes.h names them
+CTRL_C = 0x2E03
 
 CONFIGS = {
     'vga': dict(machine='vgaonly'),
@@ -560,7 +560,8 @@ def main():
     parser.add_argument('--sentrik', required=True)
     parser.add_argument('--com', required=True, help='the unconfigured SENTRIK.COM')
     parser.add_argument('--helpers', required=True)
-    parser.add_argument('--table', required=True)
+    parser.add_argument('--table', required=True,
+                        help='the line editor\'s table as JSON (line_editor_cases_json)')
     parser.add_argument('--notice', required=True, help='the notice screen, src/lock/tests/notice_screen.txt')
     parser.add_argument('--emulator', default='dosbox', choices=('dosbox', 'js-dosbox', 'js-dosbox-x'),
                         help='DOSBox 0.74, or a WebAssembly back end of the emulators package in Node')

@@ -130,6 +130,11 @@ std::optional<RunEnd> ChildProcess::ended() {
   return end_;
 }
 
+RunEnd ChildProcess::wait() {
+  if (!end_) end_ = wait_for_end(pid_);
+  return *end_;
+}
+
 void ChildProcess::signal(int number) const {
   if (!end_) kill(pid_, number);
 }

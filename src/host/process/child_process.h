@@ -49,8 +49,11 @@ class ChildProcess {
   ChildProcess(ChildProcess&&) = default;
   ChildProcess& operator=(ChildProcess&&) = default;
 
+  pid_t pid() const { return pid_; }
   // Its end, once it has ended; never waits.
   std::optional<RunEnd> ended();
+  // Waits for its end.
+  RunEnd wait();
   void signal(int number) const;
   // Killed outright, and reaped.
   RunEnd kill_now();

@@ -17,7 +17,7 @@
 
 #include "host/process/refusal.h"
 #include "host/process/who_and_where.h"
-#include "host/tests/file_text.h"
+#include "host/process/tests/file_text.h"
 #include "host/tests/lock_session.h"
 #include "host/tests/pam_services.h"
 #include "host/tests/program_run.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "host/process/refusal.h"
-#include "host/tests/file_text.h"
+#include "host/process/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 
 namespace sentrik::host::testing {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/tests/line_editor_table.h"
+#include "console/tests/line_editor_table.h"
 #include "host/process/refusal.h"
 #include "host/tests/lock_fixture.h"
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <signal.h>
@@ -15,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "host/tests/terminal_child.h"
 #include "terminal/sound/monotonic_clock.h"
 
 namespace sentrik::host::testing {
@@ -25,35 +26,14 @@ using terminal::monotonic_ns;
 ProgramRun::ProgramRun(const std::vector<std::string>& command,
                  const std::vector<std::string>& environment)
     : last_output_ns_(monotonic_ns()) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  child_ = forkpty(&pty_, nullptr, nullptr, &size);
-  if (child_ == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    for (const std::string& entry : environment) {
-      if (entry.find('=') == std::string::npos) {
-        unsetenv(entry.c_str());
-      } else {
-        putenv(const_cast<char*>(entry.c_str()));
-      }
-    }
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
-    _exit(127);
-  }
-  pid_ = child_;
-  if (child_ > 0) reader_ = std::thread(&ProgramRun::read_screen, this);
+  TerminalChild started = start_on_terminal(command, environment);
+  pty_ = started.pty;
+  child_ = std::move(started.process);
+  if (child_) reader_ = std::thread(&ProgramRun::read_screen, this);
 }
 
 ProgramRun::~ProgramRun() {
-  if (child_ > 0) {
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-  }
+  if (child_) child_->kill_now();
   // The reader ends when the last holder of the terminal's other side is gone.
   if (reader_.joinable()) reader_.join();
   if (pty_ >= 0) close(pty_);
@@ -94,7 +74,7 @@ void ProgramRun::type(std::string_view keys) {
 }
 
 void ProgramRun::send_signal(int signal) {
-  if (child_ > 0) kill(child_, signal);
+  if (child_) child_->signal(signal);
 }
 
 void ProgramRun::settle(int quiet_ms) {
@@ -112,13 +92,12 @@ void ProgramRun::resize(int rows, int columns) {
 std::optional<int> ProgramRun::exit_within(int timeout_ms) {
   const int64_t give_up = monotonic_ns() + int64_t{timeout_ms} * 1'000'000;
   for (;;) {
-    int status = 0;
-    if (child_ > 0 && waitpid(child_, &status, WNOHANG) == child_) {
-      child_ = -1;
-      exit_status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    const std::optional<RunEnd> end = child_ ? child_->ended() : std::nullopt;
+    const bool ended = !child_ || end;
+    if (ended && (read_to_the_end_ || hung_up_ || monotonic_ns() >= give_up)) {
+      return end ? std::optional<int>(exit_status(*end)) : std::nullopt;
     }
-    if (child_ < 0 && (read_to_the_end_ || hung_up_ || monotonic_ns() >= give_up)) return exit_status_;
-    if (child_ > 0 && monotonic_ns() >= give_up) return std::nullopt;
+    if (!ended && monotonic_ns() >= give_up) return std::nullopt;
     usleep(5000);
   }
 }
@@ -143,16 +122,17 @@ void ProgramRun::hang_up() {
 }
 
 int ProgramRun::wait_for_exit(int64_t& ended_ns, std::chrono::seconds most) {
+  if (!child_) return -1;
   // A program that never ends fails the test instead of hanging it.
+  const pid_t pid = child_->pid();
   std::mutex mutex;
   std::condition_variable ended_or_late;
   bool done = false;
   std::thread watchdog([&] {
     std::unique_lock<std::mutex> lock(mutex);
-    if (!ended_or_late.wait_for(lock, most, [&] { return done; })) kill(child_, SIGKILL);
+    if (!ended_or_late.wait_for(lock, most, [&] { return done; })) kill(pid, SIGKILL);
   });
-  int status = 0;
-  const pid_t ended = waitpid(child_, &status, 0);
+  const RunEnd end = child_->wait();
   ended_ns = monotonic_ns();
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -160,12 +140,10 @@ int ProgramRun::wait_for_exit(int64_t& ended_ns, std::chrono::seconds most) {
   }
   ended_or_late.notify_one();
   watchdog.join();
-  if (ended != child_) return -1;
-  child_ = -1;
   if (reader_.joinable()) reader_.join();
   if (pty_ >= 0) close(pty_);
   pty_ = -1;
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return exit_status(end);
 }
 
 int run_with_input(const std::vector<std::string>& command, const std::string& input) {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/process/child_process.h"
+
 namespace sentrik::host::testing {
 
 class ProgramRun {
@@ -38,7 +40,7 @@ class ProgramRun {
   // Every byte the program has written so far.
   std::string output();
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_ ? child_->pid() : -1; }
   // The terminal's new size, as a terminal window resized would set it.
   void resize(int rows, int columns);
   // The exit status, once the program has ended within `timeout_ms` and
@@ -54,11 +56,9 @@ class ProgramRun {
   void read_screen();
 
   int pty_ = -1;
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> child_;  // none when it could not be started
   std::atomic<bool> hung_up_{false};
   std::atomic<bool> read_to_the_end_{false};  // every byte written has been read
-  pid_t child_ = -1;
-  std::optional<int> exit_status_;  // once exit_within() has seen the end
   std::atomic<int64_t> last_output_ns_;
   std::mutex output_mutex_;
   std::string output_;

@@ -1,15 +1,16 @@
 #include "host/tests/throwaway_account.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include "host/process/child_process.h"
 
 namespace sentrik::host::testing {
 
@@ -20,23 +21,8 @@ constexpr const char* kPrefix = "sentrik-t";  // then the test process's id
 // Runs a command by its words, no shell; its standard output and error are
 // kept out of the test's. Whether it ended with status 0.
 bool run(const std::vector<std::string>& words) {
-  std::fflush(nullptr);  // or the child would write what this process had not yet
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0) _exit(127);
-    std::vector<char*> argv;
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const Result<RunEnd> end = run_command(words, CommandOutput::kNowhere, std::nullopt);
+  return end && end->kind == RunEnd::Kind::kExited && end->number == 0;
 }
 
 // Accounts whose making test process has ended without removing them.

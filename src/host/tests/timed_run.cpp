@@ -1,44 +1,32 @@
-#include "pty_run.h"
+#include "host/tests/timed_run.h"
 
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <utility>
 
-namespace sentrik::bench {
+#include "host/tests/terminal_child.h"
+#include "terminal/sound/monotonic_clock.h"
 
-PtyRun::PtyRun(const std::vector<std::string>& command) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+namespace sentrik::host::testing {
+
+namespace {
+constexpr auto now_ns = terminal::monotonic_ns;
+}  // namespace
+
+TimedRun::TimedRun(const std::vector<std::string>& command) {
   started_ns_ = now_ns();
-  child_ = forkpty(&pty_, nullptr, nullptr, &size);
-  if (child_ == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
-    _exit(127);
-  }
+  TerminalChild started = start_on_terminal(command);
+  pty_ = started.pty;
+  child_ = std::move(started.process);
 }
 
-PtyRun::~PtyRun() {
-  if (child_ > 0) {
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-  }
+TimedRun::~TimedRun() {
+  if (child_) child_->kill_now();
   if (pty_ >= 0) close(pty_);
 }
 
-void PtyRun::type(std::string_view keys) {
+void TimedRun::type(std::string_view keys) {
   while (!keys.empty()) {
     const ssize_t n = write(pty_, keys.data(), keys.size());
     if (n <= 0) return;
@@ -48,7 +36,7 @@ void PtyRun::type(std::string_view keys) {
 
 // The count of bytes read: 0 when none came in time, -1 once the terminal's
 // other side is closed.
-ssize_t PtyRun::read_some(Burst& burst, int timeout_ms) {
+ssize_t TimedRun::read_some(Burst& burst, int timeout_ms) {
   pollfd in{pty_, POLLIN, 0};
   if (poll(&in, 1, timeout_ms) <= 0) return 0;
   char buffer[4096];
@@ -62,7 +50,7 @@ ssize_t PtyRun::read_some(Burst& burst, int timeout_ms) {
   return n;
 }
 
-int64_t PtyRun::Burst::time_of(std::string_view text) const {
+int64_t TimedRun::Burst::time_of(std::string_view text) const {
   const size_t at = bytes.find(text);
   if (at == std::string::npos) return 0;
   for (const auto& [end, when] : arrivals)
@@ -70,7 +58,7 @@ int64_t PtyRun::Burst::time_of(std::string_view text) const {
   return 0;
 }
 
-PtyRun::Burst PtyRun::read_burst(int quiet_ms, int first_within_ms) {
+TimedRun::Burst TimedRun::read_burst(int quiet_ms, int first_within_ms) {
   Burst burst;
   const int64_t give_up = now_ns() + int64_t{first_within_ms} * 1'000'000;
   while (burst.first_ns == 0 && now_ns() < give_up) {
@@ -82,7 +70,7 @@ PtyRun::Burst PtyRun::read_burst(int quiet_ms, int first_within_ms) {
   return burst;
 }
 
-PtyRun::Burst PtyRun::read_until(std::string_view marker, int quiet_ms, int within_ms) {
+TimedRun::Burst TimedRun::read_until(std::string_view marker, int quiet_ms, int within_ms) {
   Burst burst;
   const int64_t give_up = now_ns() + int64_t{within_ms} * 1'000'000;
   while (burst.bytes.find(marker) == std::string::npos && now_ns() < give_up) {
@@ -94,7 +82,7 @@ PtyRun::Burst PtyRun::read_until(std::string_view marker, int quiet_ms, int with
   return burst;
 }
 
-PtyRun::Burst PtyRun::read_for(int ms) {
+TimedRun::Burst TimedRun::read_for(int ms) {
   Burst burst;
   const int64_t until = now_ns() + int64_t{ms} * 1'000'000;
   while (now_ns() < until) {
@@ -103,26 +91,24 @@ PtyRun::Burst PtyRun::read_for(int ms) {
   return burst;
 }
 
-PtyRun::Burst PtyRun::read_to_exit(int64_t& ended_ns, int& status) {
+TimedRun::Burst TimedRun::read_to_exit(int64_t& ended_ns, int& status) {
   Burst burst;
   for (;;) {
     if (read_some(burst, 1) < 0) break;
-    int how = 0;
-    if (waitpid(child_, &how, WNOHANG) == child_) {
+    if (!child_) return burst;
+    if (const std::optional<RunEnd> end = child_->ended()) {
       ended_ns = now_ns();
-      child_ = -1;
-      status = WIFSIGNALED(how) ? 128 + WTERMSIG(how) : WEXITSTATUS(how);
+      status = exit_status(*end);
       while (read_some(burst, 0) > 0) {
       }
       return burst;
     }
   }
-  int how = 0;
-  waitpid(child_, &how, 0);
+  if (!child_) return burst;
+  const RunEnd end = child_->wait();
   ended_ns = now_ns();
-  child_ = -1;
-  status = WIFSIGNALED(how) ? 128 + WTERMSIG(how) : WEXITSTATUS(how);
+  status = exit_status(end);
   return burst;
 }
 
-}  // namespace sentrik::bench
+}  // namespace sentrik::host::testing

@@ -1,29 +1,29 @@
-// A locker run on a pseudo-terminal of its own, 80 x 25, with every byte it
+// A program run on a pseudo-terminal of its own, 80 x 25, with every byte it
 // writes timed as it arrives; one thread, so that the timing is the bytes'.
+// For the benchmarks, which run other lockers too.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "terminal/sound/monotonic_clock.h"
+#include "host/process/child_process.h"
 
-namespace sentrik::bench {
+namespace sentrik::host::testing {
 
-constexpr auto now_ns = terminal::monotonic_ns;
-
-class PtyRun {
+class TimedRun {
  public:
-  explicit PtyRun(const std::vector<std::string>& command);
-  ~PtyRun();
-  PtyRun(const PtyRun&) = delete;
-  PtyRun& operator=(const PtyRun&) = delete;
+  explicit TimedRun(const std::vector<std::string>& command);
+  ~TimedRun();
+  TimedRun(const TimedRun&) = delete;
+  TimedRun& operator=(const TimedRun&) = delete;
 
-  pid_t pid() const { return child_; }
+  pid_t pid() const { return child_ ? child_->pid() : -1; }
   int64_t started_ns() const { return started_ns_; }
   void type(std::string_view keys);
 
@@ -51,8 +51,8 @@ class PtyRun {
   ssize_t read_some(Burst& burst, int timeout_ms);
 
   int pty_ = -1;
-  pid_t child_ = -1;
+  std::optional<ChildProcess> child_;  // none when it could not be started
   int64_t started_ns_ = 0;
 };
 
-}  // namespace sentrik::bench
+}  // namespace sentrik::host::testing

@@ -13,7 +13,7 @@
 
 #include "host/process/refusal.h"
 #include "host/process/who_and_where.h"
-#include "host/tests/file_text.h"
+#include "host/process/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 #include "host/tests/pam_services.h"
 

@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "host/process/refusal.h"
-#include "host/tests/file_text.h"
+#include "host/process/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 
 namespace sentrik::host::testing {

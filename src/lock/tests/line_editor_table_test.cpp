@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dos/tests/line_editor_table.h"
+#include "console/tests/line_editor_table.h"
 #include "lock/run_lock.h"
 #include "lock/tests/plain_password.h"
 #include "sim/simulated_pc.h"

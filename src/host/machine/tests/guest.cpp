@@ -1,13 +1,13 @@
-#include "host/tests/machine/guest.h"
+#include "host/machine/tests/guest.h"
 
-#include "host/tests/file_text.h"
+#include "host/process/child_process.h"
+#include "host/process/tests/file_text.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace sentrik::host::testing {
 
@@ -133,31 +134,30 @@ bool Guest::start_qemu(const std::string& image, const std::string& kernel_argum
                    "out.format=s16",
       "-machine", "pcspk-audiodev=speaker"};
   const std::string log = dir_ + "/qemu.log";
-  qemu_ = fork();
-  if (qemu_ == 0) {
+  Result<ChildProcess> qemu = ChildProcess::start([&] {
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int none = open("/dev/null", O_RDONLY);
-    if (out < 0 || none < 0 || dup2(none, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
+    if (out < 0 || none < 0 || dup2(none, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) return 127;
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
-    _exit(127);
-  }
-  if (qemu_ < 0) {
-    failed_ = std::string("cannot start QEMU: ") + std::strerror(errno);
+    return 127;
+  });
+  if (!qemu) {
+    failed_ = "cannot start QEMU: " + qemu.why();
     return false;
   }
+  qemu_.emplace(std::move(*qemu));
   return true;
 }
 
 bool Guest::connect_qmp() {
   const bool connected = wait_until(
       [this] {
-        int status;
-        if (waitpid(qemu_, &status, WNOHANG) == qemu_) {
-          qemu_ = -1;
+        if (qemu_->ended()) {
+          qemu_.reset();
           return true;
         }
         qmp_ = connect_unix(dir_ + "/qmp.sock");
@@ -334,15 +334,12 @@ std::string Guest::stop_for_recording() {
 }
 
 void Guest::stop() {
-  if (qemu_ < 0) return;
+  if (!qemu_) return;
   qmp(R"({"execute":"quit"})");
-  const bool ended = wait_until([this] { return waitpid(qemu_, nullptr, WNOHANG) == qemu_; },
+  const bool ended = wait_until([this] { return qemu_->ended().has_value(); },
                                 std::chrono::duration_cast<milliseconds>(kQuitTimeout));
-  if (!ended) {
-    kill(qemu_, SIGKILL);
-    waitpid(qemu_, nullptr, 0);
-  }
-  qemu_ = -1;
+  if (!ended) qemu_->kill_now();
+  qemu_.reset();
 }
 
 Guest::~Guest() {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/process/child_process.h"
+
 namespace sentrik::host::testing {
 
 using std::chrono::milliseconds;
@@ -80,7 +82,7 @@ class Guest {
   void stop();
 
   std::string dir_;
-  pid_t qemu_ = -1;
+  std::optional<ChildProcess> qemu_;
   int control_ = -1;
   int qmp_ = -1;
   std::string qmp_pending_;

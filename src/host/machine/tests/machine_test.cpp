@@ -18,7 +18,7 @@
 #include "console/speaker_tone.h"
 #include "host/process/refusal.h"
 #include "host/tests/lock_sounds.h"
-#include "host/tests/machine/guest.h"
+#include "host/machine/tests/guest.h"
 #include "lock/tests/notice_rows.h"
 #include "terminal/sound/tests/wav_measure.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "host/tests/file_text.h"
+#include "host/process/tests/file_text.h"
 
 namespace sentrik::host {
 namespace {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "host/process/child_process.h"
 #include "posix/printable.h"
 
 namespace sentrik::host {
@@ -30,20 +30,19 @@ TEST(SignalSender, ASendersNameIsMadePrintable) {
   for (const auto& row : rows) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const pid_t sender = fork();
-    ASSERT_GE(sender, 0);
-    if (sender == 0) {
+    Result<ChildProcess> sender = ChildProcess::start([&] {
       prctl(PR_SET_NAME, row.name.c_str());
       (void)!write(ready[1], "", 1);
       pause();
-      _exit(0);
-    }
+      return 0;
+    });
+    ASSERT_TRUE(sender) << sender.why();
     char named;
     ASSERT_EQ(read(ready[0], &named, 1), 1);
-    EXPECT_EQ(signal_and_sender(SIGTERM, sender), "SIGTERM from pid " + std::to_string(sender) + row.printable)
+    EXPECT_EQ(signal_and_sender(SIGTERM, sender->pid()),
+              "SIGTERM from pid " + std::to_string(sender->pid()) + row.printable)
         << row.name;
-    kill(sender, SIGKILL);
-    waitpid(sender, nullptr, 0);
+    sender->kill_now();
     close(ready[0]);
     close(ready[1]);
   }
@@ -57,11 +56,10 @@ TEST(SignalSender, TheSenderIsNamedByItsPidAndItsName) {
   EXPECT_EQ(signal_and_sender(SIGTERM, getpid()),
             "SIGTERM from pid " + std::to_string(getpid()) + " (" + printable(name) + ")");
   // A sender gone from /proc keeps its number.
-  pid_t gone = fork();
-  ASSERT_GE(gone, 0);
-  if (gone == 0) _exit(0);
-  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-  EXPECT_EQ(signal_and_sender(SIGTERM, gone), "SIGTERM from pid " + std::to_string(gone));
+  Result<ChildProcess> gone = ChildProcess::start([] { return 0; });
+  ASSERT_TRUE(gone) << gone.why();
+  ASSERT_EQ(gone->wait().kind, RunEnd::Kind::kExited);
+  EXPECT_EQ(signal_and_sender(SIGTERM, gone->pid()), "SIGTERM from pid " + std::to_string(gone->pid()));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,10 +19,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/machine/logind_follower.h"
 #include "host/machine/logind_signals.h"
+#include "host/process/child_process.h"
 #include "host/process/refusal.h"
 #include "host/tests/lock_fixture.h"
 #include "host/tests/program_run.h"
@@ -45,16 +46,16 @@ class PipedChild {
   PipedChild(const std::vector<std::string>& command) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    Result<ChildProcess> child = ChildProcess::start([&] {
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       std::vector<char*> argv;
       for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
       argv.push_back(nullptr);
       execvp(argv[0], argv.data());
-      _exit(127);
-    }
+      return 127;
+    });
+    if (child) child_.emplace(std::move(*child));
     close(in[0]);
     close(out[1]);
     to_ = in[1];
@@ -90,14 +91,14 @@ class PipedChild {
   }
   // Ended as a service manager ends it, and reaped.
   void end() {
-    if (pid_ <= 0) return;
-    EXPECT_TRUE(signal_process(pid_, SIGTERM));
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    if (!child_) return;
+    EXPECT_TRUE(signal_process(child_->pid(), SIGTERM));
+    child_->wait();
+    child_.reset();
   }
 
  private:
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> child_;
   int to_ = -1;
   int from_ = -1;
   std::string pending_;

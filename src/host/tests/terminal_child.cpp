@@ -1,0 +1,63 @@
+#include "host/tests/terminal_child.h"
+
+#include <pty.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace sentrik::host::testing {
+
+TerminalChild start_on_terminal(const std::vector<std::string>& command,
+                                const std::vector<std::string>& environment) {
+  TerminalChild started;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int terminal = -1;
+  if (openpty(&started.pty, &terminal, nullptr, nullptr, &size) != 0) {
+    started.pty = -1;
+    return started;
+  }
+  Result<ChildProcess> child = ChildProcess::start([&]() -> int {
+    close(started.pty);
+    if (login_tty(terminal) != 0) return 127;
+    setenv("TERM", "xterm-256color", 1);
+    for (const std::string& entry : environment) {
+      if (entry.find('=') == std::string::npos) {
+        unsetenv(entry.c_str());
+      } else {
+        putenv(const_cast<char*>(entry.c_str()));
+      }
+    }
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
+    return 127;
+  });
+  close(terminal);
+  if (child) {
+    started.process.emplace(std::move(*child));
+  } else {
+    close(started.pty);
+    started.pty = -1;
+  }
+  return started;
+}
+
+int exit_status(const RunEnd& end) {
+  switch (end.kind) {
+    case RunEnd::Kind::kExited: return end.number;
+    case RunEnd::Kind::kKilled: return 128 + end.number;
+    case RunEnd::Kind::kNotStarted: break;
+  }
+  return -1;
+}
+
+}  // namespace sentrik::host::testing
