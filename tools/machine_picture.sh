@@ -8,7 +8,7 @@ set -Eeuo pipefail
 trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 cd "$(dirname "$0")/.."
 build=${1:-build}
-picture="$build/src/host/tests/machine/locked_console.ppm"
+picture="$build/src/host/machine/tests/locked_console.ppm"
 rm -f "$picture"
 ctest --test-dir "$build" -R 'machine_image|HoldsTheMachineUntilTheRightPassword' --output-on-failure >/dev/null
 pnmtopng -compression 9 "$picture" > docs/machine_lock.png

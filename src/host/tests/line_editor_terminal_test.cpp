@@ -1,4 +1,4 @@
-// The line editor's table (src/dos/tests/line_editor_cases.txt, which the
+// The line editor's table (src/console/tests/line_editor_cases.txt, which the
 // simulated PC and DOS in DOSBox type too), typed into the program in a
 // pseudo-terminal as a terminal sends the keys: the cursor stands where the
 // table says, and every prompt row stays blank, the entry being hidden.

@@ -5,10 +5,9 @@
 #include <unistd.h>
 #include <utmp.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <utility>
+
+#include "host/process/tests/exec_command.h"
 
 namespace sentrik::host::testing {
 
@@ -34,12 +33,7 @@ TerminalChild start_on_terminal(const std::vector<std::string>& command,
         putenv(const_cast<char*>(entry.c_str()));
       }
     }
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
-    return 127;
+    return exec_command(command);
   });
   close(terminal);
   if (child) {

@@ -1,6 +1,7 @@
 #include "host/machine/tests/guest.h"
 
 #include "host/process/child_process.h"
+#include "host/process/tests/exec_command.h"
 #include "host/process/tests/file_text.h"
 
 #include <fcntl.h>
@@ -138,12 +139,7 @@ bool Guest::start_qemu(const std::string& image, const std::string& kernel_argum
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int none = open("/dev/null", O_RDONLY);
     if (out < 0 || none < 0 || dup2(none, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) return 127;
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
-    return 127;
+    return exec_command(arguments);
   });
   if (!qemu) {
     failed_ = "cannot start QEMU: " + qemu.why();

@@ -26,6 +26,7 @@
 #include "host/machine/logind_signals.h"
 #include "host/process/child_process.h"
 #include "host/process/refusal.h"
+#include "host/process/tests/exec_command.h"
 #include "host/tests/lock_fixture.h"
 #include "host/tests/program_run.h"
 
@@ -49,11 +50,7 @@ class PipedChild {
     Result<ChildProcess> child = ChildProcess::start([&] {
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
-      std::vector<char*> argv;
-      for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      return 127;
+      return exec_command(command);
     });
     if (child) child_.emplace(std::move(*child));
     close(in[0]);
