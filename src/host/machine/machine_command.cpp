@@ -3,11 +3,13 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "host/checks/system_log.h"
-#include "host/machine/console_lock_run.h"
 #include "host/machine/detach.h"
 #include "host/machine/guard_state.h"
 #include "host/machine/kernel_setting.h"
@@ -23,6 +25,7 @@
 #include "host/program/lock_request.h"
 #include "host/supervisor/supervisor.h"
 #include "terminal/held_terminal.h"
+#include "terminal/terminal_check.h"
 
 namespace sentrik::host {
 
@@ -32,6 +35,28 @@ namespace {
 // held with no lock on it; a run, which comes back, it judges as any other.
 constexpr const char* kGuardOomScore = "-1000";
 constexpr const char* kRunOomScore = "0";
+
+// The terminfo name of the kernel's own console.
+constexpr const char* kConsoleTerminal = "linux";
+
+// One lock run of `lock` on the guard's console, in a child of the guard,
+// under the supervisor of `link`: the console is the terminal (TERM=linux).
+// Returns the exit status (see exit_status.h).
+int lock_run_on_console(const OpenConsole& console, ReadyLock& lock, const SupervisorLink& link) {
+  // A session of its own and no controlling terminal: the console is held
+  // by the guard, and no run's end may hang it up under the guard.
+  if (setsid() < 0 || dup2(console.fd(), STDIN_FILENO) < 0 || dup2(console.fd(), STDOUT_FILENO) < 0 ||
+      setenv("TERM", kConsoleTerminal, 1) != 0) {
+    std::fprintf(stderr, "sentrik: cannot run the lock on %s: %s\n", console_device(console.number()).c_str(),
+                 std::strerror(errno));
+    return kExitFault;
+  }
+  if (const Result<void> usable = terminal::terminal_usable(terminal::SizeCheck::kAnySize); !usable) {
+    return refuse(usable.why());
+  }
+  const Supervised supervised{link, nullptr};
+  return lock_terminal(lock, &supervised);
+}
 
 // The machine's lock file, held for as long as the machine is: a second guard
 // is refused at once, before it touches anything. `held_by_another`: the
