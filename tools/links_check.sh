@@ -17,23 +17,8 @@ base=${3:?source folder}
 shift 3
 (($#)) || { echo "no objects given"; exit 1; }
 
-declare -A allowed=()
-while IFS= read -r row; do
-  folder=$(sed -n 's/^| `src\/\([^`]*\)` |.*/\1/p' <<<"$row")
-  [[ -n $folder ]] || continue
-  last=${row%|}
-  last=${last##*|}
-  allowed[$folder]=$(grep -o '`[a-z/]*/`' <<<"$last" | tr -d '`' | tr '\n' ' ' || true)
-done < <(grep '^| `src/' "$readme")
-((${#allowed[@]})) || { echo "no table of folders in $readme"; exit 1; }
-
-row_of() {  # FILE: the longest folder of the table that holds it
-  local folder best=""
-  for folder in "${!allowed[@]}"; do
-    [[ $1 == "$folder"* && ${#folder} -gt ${#best} ]] && best=$folder
-  done
-  echo "$best"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/folder_table.sh"
+read_folder_table "$readme"
 
 source_of() {  # OBJECT: the source it was compiled from, under SOURCE_FOLDER
   local rest=${1#*.dir/}
