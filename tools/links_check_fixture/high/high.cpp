@@ -1,6 +1,2 @@
-int low_value();
-
+// What low/ declares, defined one layer above it.
 int told_from_above() { return 41; }
-
-// A use of the layer below, which the check allows.
-int high_value() { return low_value(); }
