@@ -12,25 +12,9 @@ set -Eeuo pipefail
 trap 'rc=$?; ((BASH_SUBSHELL)) || echo "${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 src=$(realpath "${1:?source folder}")
 readme=$(realpath "${2:-$src/../README.md}")
+source "$(dirname "${BASH_SOURCE[0]}")/folder_table.sh"
+read_folder_table "$readme"
 cd "$src"
-
-declare -A allowed=()
-while IFS= read -r row; do
-  folder=$(sed -n 's/^| `src\/\([^`]*\)` |.*/\1/p' <<<"$row")
-  [[ -n $folder ]] || continue
-  last=${row%|}
-  last=${last##*|}
-  allowed[$folder]=$(grep -o '`[a-z/]*/`' <<<"$last" | tr -d '`' | tr '\n' ' ' || true)
-done < <(grep '^| `src/' "$readme")
-((${#allowed[@]})) || { echo "no table of folders in $readme"; exit 1; }
-
-row_of() {  # FILE: the longest folder of the table that holds it
-  local folder best=""
-  for folder in "${!allowed[@]}"; do
-    [[ $1 == "$folder"* && ${#folder} -gt ${#best} ]] && best=$folder
-  done
-  echo "$best"
-}
 
 broken=0
 files=0

@@ -12,7 +12,6 @@
 #include "host/program/cli.h"
 #include "host/program/lock_command.h"
 #include "host/program/write_dos.h"
-#include "host/settings/account_commands.h"
 #include "host/settings/config_path.h"
 #include "host/settings/settings_commands.h"
 #include "host/supervisor/until_match.h"

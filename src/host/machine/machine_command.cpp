@@ -3,11 +3,13 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "host/checks/system_log.h"
-#include "host/machine/console_lock_run.h"
 #include "host/machine/detach.h"
 #include "host/machine/guard_state.h"
 #include "host/machine/kernel_setting.h"
@@ -23,6 +25,7 @@
 #include "host/program/lock_request.h"
 #include "host/supervisor/supervisor.h"
 #include "terminal/held_terminal.h"
+#include "terminal/terminal_check.h"
 
 namespace sentrik::host {
 
@@ -33,10 +36,32 @@ namespace {
 constexpr const char* kGuardOomScore = "-1000";
 constexpr const char* kRunOomScore = "0";
 
+// The terminfo name of the kernel's own console.
+constexpr const char* kConsoleTerminal = "linux";
+
+// One lock run of `lock` on the guard's console, in a child of the guard,
+// under the supervisor of `link`: the console is the terminal (TERM=linux).
+// Returns the exit status (see exit_status.h).
+int lock_run_on_console(const OpenConsole& console, ReadyLock& lock, const SupervisorLink& link) {
+  // A session of its own and no controlling terminal: the console is held
+  // by the guard, and no run's end may hang it up under the guard.
+  if (setsid() < 0 || dup2(console.fd(), STDIN_FILENO) < 0 || dup2(console.fd(), STDOUT_FILENO) < 0 ||
+      setenv("TERM", kConsoleTerminal, 1) != 0) {
+    std::fprintf(stderr, "sentrik: cannot run the lock on %s: %s\n", console_device(console.number()).c_str(),
+                 std::strerror(errno));
+    return kExitFault;
+  }
+  if (const Result<void> usable = terminal::terminal_usable(terminal::SizeCheck::kAnySize); !usable) {
+    return refuse(usable.why());
+  }
+  const Supervised supervised{link, nullptr};
+  return lock_terminal(lock, &supervised);
+}
+
 // The machine's lock file, held for as long as the machine is: a second guard
 // is refused at once, before it touches anything. `held_by_another`: the
 // lock file is held by a guard whose state says it holds the machine.
-Result<MachineLockFile> machine_lock(bool& held_by_another) {
+Result<MachineLockFile> machine_lock_file(bool& held_by_another) {
   held_by_another = false;
   Result<MachineLockFile> lock = MachineLockFile::open();
   if (!lock) return lock;
@@ -89,14 +114,14 @@ int lock_machine(const Options& options) {
   }
   if (options.follow_logind) return follow_logind(options);
   bool held_by_another = false;
-  Result<MachineLockFile> lock = machine_lock(held_by_another);
+  Result<MachineLockFile> lock_file = machine_lock_file(held_by_another);
   // --detach's caller (the sleep unit, the follower) asks for the machine
   // locked before it goes on, which it is: not a failure.
-  if (!lock && options.detach && held_by_another) {
-    std::fprintf(stderr, "sentrik: %s\n", lock.why().c_str());
+  if (!lock_file && options.detach && held_by_another) {
+    std::fprintf(stderr, "sentrik: %s\n", lock_file.why().c_str());
     return kExitSuccess;
   }
-  if (!lock) return refuse(lock.why());
+  if (!lock_file) return refuse(lock_file.why());
   // Chosen before anything is taken, so that a refusal changes nothing; the
   // password is of the user at this console, and it comes back to the front.
   const Result<int> previous = active_console();
@@ -108,42 +133,40 @@ int lock_machine(const Options& options) {
   if (options.detach) {
     if (const std::optional<int> caller_status = detachment.split()) return *caller_status;
   }
-  lock->name_holder(getpid());
+  lock_file->name_holder(getpid());
   if (const Result<void> shielded = write_setting(kOomScoreAdjust, kGuardOomScore); !shielded) {
     std::fprintf(stderr, "sentrik: the OOM killer may pick the guard: %s\n", shielded.why().c_str());
   }
   // In the guard, which hands it to every run: the account's PAM, started
   // and tried here, is never ended by the caller that --detach lets go.
-  Result<ReadyLock> request = machine_lock_ready(*password, options, *previous);
-  if (!request) return refuse(request.why());
+  Result<ReadyLock> console_lock = machine_lock_ready(*password, options, *previous);
+  if (!console_lock) return refuse(console_lock.why());
   MachineGuard guard;
   std::optional<terminal::HeldTerminal> console;
-  const Supervision machine{
-      Guarding::kMachine,
-      [&]() -> Result<void> {
-        if (const Result<void> taken = guard.take(*previous); !taken) return taken;
-        Result<terminal::HeldTerminal> held =
-            terminal::HeldTerminal::find(guard.console().fd(), guard.console().fd(), kConsoleTerminal);
-        if (!held) return held.error();
-        console.emplace(std::move(*held));
-        return {};
-      },
-      [&](const SupervisorLink& link) {
-        // A run holds nothing of the guard: the lock goes with the guard, and
-        // the OOM killer may take a run.
-        lock->leave();
-        (void)write_setting(kOomScoreAdjust, kRunOomScore);
-        return lock_run_on_console(guard.console(), *request, link);
-      },
-      [&] { return guard.hold(); },
-      [&] { detachment.locked(); },
-      [&] { console->hold(); },
-      {},  // the guard gives the machine back
-      [&](const std::string& by) {
-        SystemLog log;
-        log.write(LOG_WARNING, "the machine lock on " + terminal_label(console_device(guard.console().number())) +
-                                   ": ended by " + by + " without the password; the machine is given back");
-      },
+  Supervision machine(Guarding::kMachine);
+  machine.take = [&]() -> Result<void> {
+    if (const Result<void> taken = guard.take(*previous); !taken) return taken;
+    Result<terminal::HeldTerminal> held =
+        terminal::HeldTerminal::find(guard.console().fd(), guard.console().fd(), kConsoleTerminal);
+    if (!held) return held.error();
+    console.emplace(std::move(*held));
+    return {};
+  };
+  machine.run = [&](const SupervisorLink& link) {
+    // A run holds nothing of the guard: the lock file goes with the guard,
+    // and the OOM killer may take a run.
+    lock_file->leave();
+    (void)write_setting(kOomScoreAdjust, kRunOomScore);
+    return lock_run_on_console(guard.console(), *console_lock, link);
+  };
+  machine.before_each = [&] { return guard.hold(); };
+  machine.shown = [&] { detachment.locked(); };
+  machine.hold = [&] { console->hold(); };
+  // No give_back: the guard gives the machine back.
+  machine.given_back_by = [&](const std::string& by) {
+    SystemLog log;
+    log.write(LOG_WARNING, "the machine lock on " + terminal_label(console_device(guard.console().number())) +
+                               ": ended by " + by + " without the password; the machine is given back");
   };
   const int status = supervise(machine);
   guard.hand_back();

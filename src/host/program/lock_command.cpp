@@ -16,7 +16,6 @@
 #include "host/process/refusal.h"
 #include "host/process/signals.h"
 #include "host/process/who_and_where.h"
-#include "host/program/sound_choice.h"
 #include "host/program/tmux_message.h"
 #include "host/settings/settings_commands.h"
 #include "host/settings/settings_file.h"
@@ -209,8 +208,13 @@ int lock_this_terminal(const LockRequest& request) {
 Result<void> LockRun::take_terminal() {
   LockPassword& password = *lock_.password;
   // Chosen last before the screen, so that no refusal leaves a recording
-  // behind, and the recording starts with the lock run.
-  Result<terminal::Sound> sound = choose_sound(lock_.sound, lock_.sound_file, lock_.verbose);
+  // behind, and the recording starts with the lock run. The console speaker
+  // is the terminal's own: the one the lock draws on. With --verbose, the
+  // outputs that auto passes over are told, once each, with the reason.
+  Result<terminal::Sound> sound = terminal::open_sound(
+      lock_.sound, STDOUT_FILENO, lock_.sound_file, [verbose = lock_.verbose](const std::string& line) {
+        if (verbose) std::fprintf(stderr, "sentrik: %s\n", line.c_str());
+      });
   if (!sound) return failure(sound.why());
   sound_.emplace(std::move(*sound));
 

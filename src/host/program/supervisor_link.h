@@ -7,6 +7,11 @@
 
 namespace sentrik::host {
 
+// What a run tells through the link's pipe, a byte each.
+constexpr char kShownByte = 'L';
+constexpr char kWrongByte = 'W';
+constexpr char kAlarmByte = 'A';
+
 struct SupervisorLink {
   int report_fd;        // what the run tells the supervisor, a byte each
   pid_t supervisor;     // the parent; once it is gone, nobody holds the terminal but the run

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 
+#include "host/checks/lock_password.h"
 #include "host/checks/password_hash.h"
 #include "host/checks/password_rules.h"
 #include "host/checks/secret_buffer.h"
 #include "host/process/refusal.h"
+#include "host/process/who_and_where.h"
 #include "host/settings/owner_label.h"
 #include "host/settings/password_entry.h"
 #include "host/settings/settings_file.h"
@@ -88,6 +90,18 @@ int set_owner(const ConfigPath& config, const std::string& label) {
   } else {
     std::fprintf(stderr, "sentrik: the owner label is set (in %s)\n", config.path.c_str());
   }
+  return kExitSuccess;
+}
+
+int use_account(const ConfigPath& config) {
+  if (const Result<LockPassword> password = account_lock_password(terminal_device()); !password) {
+    return refuse(password.why() + "; nothing was changed");
+  }
+  if (const Result<void> stored = store_setting(config, kCheckKey, kCheckAccount); !stored) {
+    return refuse(stored.why());
+  }
+  std::fprintf(stderr, "sentrik: the lock now opens with the account password of %s (in %s)\n",
+               real_user_name().c_str(), config.path.c_str());
   return kExitSuccess;
 }
 

@@ -1,4 +1,4 @@
-// --set-password and --set-owner.
+// --set-password, --set-owner and --use-account.
 #pragma once
 
 #include <string>
@@ -21,5 +21,10 @@ int set_password(const ConfigPath& config);
 Result<void> read_password_to_keep(SecretBuffer& password, const char* question = kNewLockPasswordQuestion);
 
 int set_owner(const ConfigPath& config, const std::string& label);
+
+// --use-account: from now on the account's password opens the lock
+// ("check = account"), once a trial has shown that PAM can check it here.
+// Returns the exit status.
+int use_account(const ConfigPath& config);
 
 }  // namespace sentrik::host

@@ -36,11 +36,6 @@ constexpr milliseconds kPauseAfterFault{1000};
 // How long a run told to end may take to end before it is killed.
 constexpr milliseconds kGraceToEnd{5000};
 
-// What a run tells through its pipe, a byte each.
-constexpr char kShownByte = 'L';
-constexpr char kWrongByte = 'W';
-constexpr char kAlarmByte = 'A';
-
 // The terminal's hang-up ends a supervisor that guards it as SIGHUP would.
 struct Ending {
   int signal_number;
@@ -218,23 +213,7 @@ class Supervisor {
   AttemptTally tally_;  // of every run so far, handed to the next
 };
 
-// A byte to the supervisor, or nothing: the pipe does not block, and a lost
-// byte only makes the count after the unlock short.
-void tell_quietly(int fd, char byte) { (void)!write(fd, &byte, 1); }
-
 }  // namespace
-
-void tell_shown(const SupervisorLink& link) {
-  if (write(link.report_fd, &kShownByte, 1) != 1) {
-    std::fprintf(stderr, "sentrik: could not tell the supervisor the lock is shown: %s\n", std::strerror(errno));
-  }
-}
-
-void AttemptsToTheSupervisor::wrong_password() { tell_quietly(fd_, kWrongByte); }
-
-void AttemptsToTheSupervisor::alarm_ran() { tell_quietly(fd_, kAlarmByte); }
-
-bool supervisor_gone(const SupervisorLink& link) { return getppid() != link.supervisor; }
 
 int supervise(const Supervision& how) noexcept { return Supervisor(how).run(); }
 

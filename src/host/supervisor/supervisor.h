@@ -16,7 +16,11 @@
 
 namespace sentrik::host {
 
+// What is guarded is given when one is made; each callback is set by its
+// name, and one left empty does nothing, but for `run`, which must be set.
 struct Supervision {
+  explicit Supervision(Guarding what) : guarding(what) {}
+
   Guarding guarding;
   // Once, with the signals taken and before the first run: the checks and
   // the settings, the trial of the check, the machine taken. A failure is a

@@ -15,7 +15,7 @@ namespace sentrik::host {
 
 namespace {
 
-// The request of the settings file; where the file cannot give one with the
+// The lock of the settings file; where the file cannot give one with the
 // lock's own password, the account's in its place, when PAM can check it.
 Result<ReadyLock> ready_for(const LockRequest& request, const std::string& terminal) {
   const Result<LoadedSettings> settings = load_settings(request.config);
@@ -34,33 +34,29 @@ Result<ReadyLock> ready_for(const LockRequest& request, const std::string& termi
 }  // namespace
 
 int lock_until_match(const LockRequest& asked) {
-  std::optional<ReadyLock> request;
+  std::optional<ReadyLock> lock;
   std::optional<terminal::HeldTerminal> held;
-  const Supervision until_match{
-      Guarding::kTerminal,
-      [&]() -> Result<void> {
-        if (const Result<void> usable = terminal::terminal_usable(terminal::SizeCheck::kAnySize); !usable) {
-          return usable;
-        }
-        if (const Result<void> foreground = terminal::in_the_foreground(); !foreground) return foreground;
-        Result<ReadyLock> made = ready_for(asked, terminal_device());
-        if (!made) return made.error();
-        Result<terminal::HeldTerminal> found = terminal::HeldTerminal::find(STDIN_FILENO, STDOUT_FILENO);
-        if (!found) return found.error();
-        request.emplace(std::move(*made));
-        held.emplace(std::move(*found));
-        return {};
-      },
-      [&](const SupervisorLink& link) {
-        const Supervised supervised{link, &held->found_modes()};
-        return lock_terminal(*request, &supervised);
-      },
-      {},
-      {},
-      [&] { held->hold(); },
-      [&] { held->give_back(); },
-      {},  // the run's own record tells of its end
+  Supervision until_match(Guarding::kTerminal);
+  until_match.take = [&]() -> Result<void> {
+    if (const Result<void> usable = terminal::terminal_usable(terminal::SizeCheck::kAnySize); !usable) {
+      return usable;
+    }
+    if (const Result<void> foreground = terminal::in_the_foreground(); !foreground) return foreground;
+    Result<ReadyLock> made = ready_for(asked, terminal_device());
+    if (!made) return made.error();
+    Result<terminal::HeldTerminal> found = terminal::HeldTerminal::find(STDIN_FILENO, STDOUT_FILENO);
+    if (!found) return found.error();
+    lock.emplace(std::move(*made));
+    held.emplace(std::move(*found));
+    return {};
   };
+  until_match.run = [&](const SupervisorLink& link) {
+    const Supervised supervised{link, &held->found_modes()};
+    return lock_terminal(*lock, &supervised);
+  };
+  until_match.hold = [&] { held->hold(); };
+  until_match.give_back = [&] { held->give_back(); };
+  // No given_back_by: the run's own record tells of its end.
   return supervise(until_match);
 }
 
