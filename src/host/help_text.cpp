@@ -11,7 +11,8 @@ namespace sentrik::host {
 
 namespace {
 
-// --help fits an 80-column terminal, with room to spare.
+// The width of --help's lines, which fit an 80-column terminal with room to
+// spare; the Usage lines are wrapped at it.
 constexpr std::size_t kHelpWidth = 76;
 
 // Where an option's text starts in --help, after its name.
@@ -90,8 +91,8 @@ std::string synopsis_word(const Form::Word& word) {
   return text;
 }
 
-// The Usage lines: each form on a line, its words wrapped at kHelpWidth
-// onto lines indented under the first word after "sentrik".
+// The Usage lines: each form on a line of its own, its words wrapped at
+// kHelpWidth onto lines indented as far as the first option of "Usage: sentrik".
 std::string synopsis() {
   constexpr std::string_view kFirst = "Usage: ";
   const std::string indent(kFirst.size(), ' ');
