@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <exception>
 
+#include "host/cli.h"
+#include "host/help_text.h"
 #include "host/machine/machine_command.h"
 #include "host/process/core_dumps.h"
 #include "host/process/refusal.h"
-#include "host/program/cli.h"
 #include "host/program/lock_command.h"
 #include "host/program/write_dos.h"
+#include "host/requests.h"
 #include "host/settings/config_path.h"
 #include "host/settings/settings_commands.h"
 #include "host/supervisor/until_match.h"
@@ -34,14 +36,14 @@ int run(int argc, char** argv) {
   }
 
   if (sodium_init() < 0) return refuse("could not start libsodium, which checks the password");
-  if (options.machine) return lock_machine(options);
+  if (options.machine) return lock_machine(machine_request_of(options));
   const Result<ConfigPath> config = config_path(options.config);
   if (!config) return refuse(config.why());
 
   switch (options.action) {
     case Action::kSetPassword: return set_password(*config);
     case Action::kSetOwner: return set_owner(*config, options.owner);
-    case Action::kWriteDos: return write_dos(*config, options);
+    case Action::kWriteDos: return write_dos(dos_copy_request_of(*config, options));
     case Action::kUseAccount: return use_account(*config);
     default: {
       const LockRequest request = lock_request_of(*config, options);

@@ -15,7 +15,6 @@
 #include "host/process/journal_stream.h"
 #include "host/process/refusal.h"
 #include "posix/printable.h"
-#include "terminal/sound/speaker_choice.h"
 
 namespace sentrik::host {
 
@@ -125,13 +124,12 @@ class IgnoredLocks {
 // The machine locked as --machine --detach locks it, which waits until it
 // is; when it does not lock, its guard has said why (the machine locked
 // already among the reasons).
-void lock_detached(const Options& options) {
+void lock_detached(std::vector<std::string> command) {
   const Result<std::string> program = this_program();
   if (!program) {
     say_on_stderr("the lock could not be started: " + program.why(), LOG_WARNING);
     return;
   }
-  std::vector<std::string> command = detached_lock_command(options);
   command.front() = *program;
   const Result<RunEnd> end = run_command(command, CommandOutput::kInherited, std::nullopt);
   if (!end) {
@@ -182,21 +180,7 @@ std::string follow(LogindSignals& signals, const std::function<void()>& lock,
   }
 }
 
-std::vector<std::string> detached_lock_command(const Options& options) {
-  std::vector<std::string> command{"sentrik", "--machine", "--detach"};
-  // As one word each, whatever the value starts with.
-  if (options.config) command.push_back("--config=" + *options.config);
-  if (options.sound != terminal::SoundMode::kAuto) {
-    command.push_back("--sound=" + std::string(terminal::sound_mode_word(options.sound)));
-  }
-  if (!options.sound_file.empty()) command.push_back("--sound-file=" + options.sound_file);
-  if (options.account) command.push_back("--account");
-  if (options.quiet) command.push_back("--quiet");
-  if (options.verbose) command.push_back("--verbose");
-  return command;
-}
-
-int follow_logind(const Options& options) {
+int follow_logind(const MachineRequest& machine) {
   if (const Result<std::string> program = this_program(); !program) {
     return refuse("--follow-logind: " + program.why());
   }
@@ -205,7 +189,7 @@ int follow_logind(const Options& options) {
   say_on_stderr("following logind (" + printable(signals->logind()) + "): a Lock for a session on " + kConsoleSeat +
                 " locks the machine");
   const std::string lost =
-      follow(*signals, [&] { lock_detached(options); }, [](const std::string& line) { say_on_stderr(line); });
+      follow(*signals, [&] { lock_detached(machine.detached_lock); }, [](const std::string& line) { say_on_stderr(line); });
   say_on_stderr(lost + "; ending, for its service to start it again", LOG_WARNING);
   return kExitFault;
 }

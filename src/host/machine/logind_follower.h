@@ -2,7 +2,8 @@
 // Whatever asks logind to lock a session (loginctl lock-session and
 // lock-sessions, its idle action, a desktop) makes it send that session's
 // Lock; for a session on the console's seat, the follower locks the machine
-// as --machine --detach does, by starting that very command, whose guard
+// as --machine --detach does, by starting that very command (the request's
+// detached_lock, written by the command line above), whose guard
 // refuses while the machine is locked already. logind's Unlock is not
 // followed: only the password unlocks. Meant to run as a service, which
 // starts it again when it ends on a lost bus.
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "host/machine/logind_signals.h"
-#include "host/program/cli.h"
+#include "host/machine/machine_request.h"
 
 namespace sentrik::host {
 
@@ -25,12 +26,8 @@ namespace sentrik::host {
 std::string follow(LogindSignals& signals, const std::function<void()>& lock,
                    const std::function<void(const std::string&)>& say);
 
-// The command line that locks the machine for the follower started with
-// `options`: the same lock's options, detached.
-std::vector<std::string> detached_lock_command(const Options& options);
-
 // The command; root has been checked. Returns the exit status: 2 when it
 // cannot start following, 3 when the bus is lost later, 128+N for signal N.
-int follow_logind(const Options& options);
+int follow_logind(const MachineRequest& machine);
 
 }  // namespace sentrik::host

@@ -85,8 +85,9 @@ Result<MachineLockFile> machine_lock_file(bool& held_by_another) {
 // The lock of the machine: the password of `password`, the console's own
 // speaker unless another sound is asked for; PAM is told of the console
 // that was in front, where the user at it logged in.
-Result<ReadyLock> machine_lock_ready(const MachinePassword& password, const Options& options, int previous) {
-  LockRequest request = lock_request_of(password.settings, options);
+Result<ReadyLock> machine_lock_ready(const MachinePassword& password, const MachineRequest& machine, int previous) {
+  LockRequest request = machine.lock;
+  request.config = password.settings;
   request.may_choose_password = false;
   if (request.sound == terminal::SoundMode::kAuto) request.sound = terminal::SoundMode::kConsole;
   if (password.account) {
@@ -105,19 +106,19 @@ constexpr const char* kNeedsVirtualConsoles =
 
 }  // namespace
 
-int lock_machine(const Options& options) {
-  if (options.release) return release_machine();
+int lock_machine(const MachineRequest& asked) {
+  if (asked.release) return release_machine();
   if (geteuid() != 0) {
     return refuse("--machine needs root: it takes a console of its own, forbids switching away from it "
                   "and turns SysRq off; run it with sudo, or, once root has enabled the follower "
                   "(sudo systemctl enable --now sentrik-follow-logind.service), lock with: loginctl lock-session");
   }
-  if (options.follow_logind) return follow_logind(options);
+  if (asked.follow_logind) return follow_logind(asked);
   bool held_by_another = false;
   Result<MachineLockFile> lock_file = machine_lock_file(held_by_another);
   // --detach's caller (the sleep unit, the follower) asks for the machine
   // locked before it goes on, which it is: not a failure.
-  if (!lock_file && options.detach && held_by_another) {
+  if (!lock_file && asked.detach && held_by_another) {
     std::fprintf(stderr, "sentrik: %s\n", lock_file.why().c_str());
     return kExitSuccess;
   }
@@ -126,11 +127,11 @@ int lock_machine(const Options& options) {
   // password is of the user at this console, and it comes back to the front.
   const Result<int> previous = active_console();
   if (!previous) return refuse(previous.why() + "; " + kNeedsVirtualConsoles);
-  const Result<MachinePassword> password = machine_password(options, *previous);
+  const Result<MachinePassword> password = machine_password(asked, *previous);
   if (!password) return refuse(password.why());
 
   Detachment detachment;
-  if (options.detach) {
+  if (asked.detach) {
     if (const std::optional<int> caller_status = detachment.split()) return *caller_status;
   }
   lock_file->name_holder(getpid());
@@ -139,7 +140,7 @@ int lock_machine(const Options& options) {
   }
   // In the guard, which hands it to every run: the account's PAM, started
   // and tried here, is never ended by the caller that --detach lets go.
-  Result<ReadyLock> console_lock = machine_lock_ready(*password, options, *previous);
+  Result<ReadyLock> console_lock = machine_lock_ready(*password, asked, *previous);
   if (!console_lock) return refuse(console_lock.why());
   MachineGuard guard;
   std::optional<terminal::HeldTerminal> console;

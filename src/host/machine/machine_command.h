@@ -6,11 +6,11 @@
 // (logind_follower.h), which starts this command with --detach.
 #pragma once
 
-#include "host/program/cli.h"
+#include "host/machine/machine_request.h"
 
 namespace sentrik::host {
 
 // Returns the exit status (see exit_status.h).
-int lock_machine(const Options& options);
+int lock_machine(const MachineRequest& asked);
 
 }  // namespace sentrik::host

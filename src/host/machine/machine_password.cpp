@@ -46,8 +46,8 @@ ConsoleUsers console_users(const SystemdLibrary& systemd, int number) {
   return users;
 }
 
-Result<MachinePassword> machine_password(const Options& options, int previous) {
-  if (!options.config) {
+Result<MachinePassword> machine_password(const MachineRequest& machine, int previous) {
+  if (!machine.config) {
     // Without the library logind cannot be asked, and the console's owner
     // is not taken in its place: the package depends on it.
     const Result<const SystemdLibrary*> systemd = systemd_library();
@@ -64,7 +64,7 @@ Result<MachinePassword> machine_password(const Options& options, int previous) {
       return MachinePassword{std::string(entry->pw_name), {}, {false, {}}};
     }
   }
-  const ConfigPath settings{options.config.value_or(kMachineSettings), ConfigSource::kCommandLine};
+  const ConfigPath settings{machine.config.value_or(kMachineSettings), ConfigSource::kCommandLine};
   Result<LoadedSettings> loaded = root_settings(settings);
   if (!loaded) return loaded.error();
   return MachinePassword{std::nullopt, settings, std::move(*loaded)};

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "host/program/cli.h"
+#include "host/machine/machine_request.h"
 #include "host/settings/config_path.h"
 #include "host/settings/settings_file.h"
 #include "posix/result.h"
@@ -49,6 +49,6 @@ ConsoleUsers console_users(const SystemdLibrary& systemd, int number);
 // The password for a machine lock started from console `previous`, with its
 // settings file checked as the lock will need it; or why the lock would not
 // open, naming the file and the fix.
-Result<MachinePassword> machine_password(const Options& options, int previous);
+Result<MachinePassword> machine_password(const MachineRequest& machine, int previous);
 
 }  // namespace sentrik::host

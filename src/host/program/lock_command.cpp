@@ -164,18 +164,6 @@ void tell_after_unlock(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-LockRequest lock_request_of(const ConfigPath& config, const Options& options) {
-  LockRequest request;
-  request.config = config;
-  request.check = options.account ? CheckAsked::kAccount : CheckAsked::kAsSettingsSay;
-  request.sound = options.sound;
-  request.sound_file = options.sound_file;
-  request.verbose = options.verbose;
-  request.quiet = options.quiet;
-  request.may_choose_password = true;
-  return request;
-}
-
 bool first_run_with_nobody_to_ask(const LockRequest& request) {
   const Result<LoadedSettings> settings = load_settings(request.config);
   // Without a terminal nobody is at hand either, and the lock refuses for

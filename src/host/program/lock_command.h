@@ -5,15 +5,11 @@
 
 #include <termios.h>
 
-#include "host/program/cli.h"
 #include "host/program/lock_request.h"
 #include "host/program/supervisor_link.h"
 #include "host/settings/config_path.h"
 
 namespace sentrik::host {
-
-// What the command line `options` ask of a lock with the settings `config`.
-LockRequest lock_request_of(const ConfigPath& config, const Options& options);
 
 // Whether `request` is a first run (no settings file, the lock's own
 // password asked for) that nobody at hand may end by choosing the password:

@@ -24,11 +24,11 @@ namespace sentrik::host {
 namespace {
 
 // --set-owner's label, else the settings file's, else the login name.
-Result<std::string> owner_for_copy(const ConfigPath& config, const Options& options) {
-  if (options.owner_given) return owner_label(options.owner);
-  const Result<LoadedSettings> settings = load_settings(config);
+Result<std::string> owner_for_copy(const DosCopyRequest& copy) {
+  if (copy.owner) return owner_label(*copy.owner);
+  const Result<LoadedSettings> settings = load_settings(copy.config);
   if (!settings) return settings.error();
-  return owner_for(config, settings->values, std::nullopt);
+  return owner_for(copy.config, settings->values, std::nullopt);
 }
 
 // A .COM program is at most 64 KiB; anything larger is no copy of ours.
@@ -59,9 +59,9 @@ std::string file_name_of(const std::string& path) {
 
 }  // namespace
 
-int write_dos(const ConfigPath& config, const Options& options) {
-  const std::string& path = options.dos_file;
-  const Result<std::string> owner = owner_for_copy(config, options);
+int write_dos(const DosCopyRequest& request) {
+  const std::string& path = request.file;
+  const Result<std::string> owner = owner_for_copy(request);
   if (!owner) return refuse(owner.why() + "; nothing was written");
   if (const Result<void> free = may_replace(path); !free) return refuse(free.why());
 
@@ -74,7 +74,7 @@ int write_dos(const ConfigPath& config, const Options& options) {
   uint8_t salt[dos::kSaltSize];
   randombytes_buf(salt, sizeof salt);
   const Result<std::string> copy = configure_dos_image(
-      unconfigured_dos_image(), {*owner, password.view(), salt, dos::kCopyIterations, options.until_match});
+      unconfigured_dos_image(), {*owner, password.view(), salt, dos::kCopyIterations, request.until_match});
   password.wipe();
   if (!copy) return refuse(copy.why() + "; nothing was written");
   if (const Result<void> written = write_file_atomically(path, *copy, kCopyMode); !written) {

@@ -327,25 +327,5 @@ TEST_F(PrivateBus, TheProgramRefusesWithoutLogindAndEndsWithAFaultWhenTheBusGoes
       << follower.output();
 }
 
-TEST(DetachedLock, TheFollowersOptionsGoToTheLockItStarts) {
-  Options options;
-  options.machine = options.follow_logind = true;
-  EXPECT_EQ(detached_lock_command(options), (std::vector<std::string>{"sentrik", "--machine", "--detach"}));
-  options.config = "-odd=name.conf";
-  options.sound = terminal::SoundMode::kOff;
-  options.sound_file = "/tmp/r.wav";
-  options.verbose = true;
-  // Read back, it is the same lock, whatever the file name starts with.
-  const std::vector<std::string> words = detached_lock_command(options);
-  std::vector<const char*> argv;
-  for (const std::string& word : words) argv.push_back(word.c_str());
-  const Result<Options> parsed = parse_command_line(static_cast<int>(argv.size()), argv.data());
-  ASSERT_TRUE(parsed) << parsed.why();
-  EXPECT_TRUE(parsed->machine && parsed->detach && !parsed->follow_logind);
-  EXPECT_EQ(parsed->config, options.config);
-  EXPECT_EQ(parsed->sound, options.sound);
-  EXPECT_EQ(parsed->sound_file, options.sound_file);
-}
-
 }  // namespace
 }  // namespace sentrik::host::testing

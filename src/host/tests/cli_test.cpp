@@ -1,12 +1,19 @@
-#include "host/program/cli.h"
+#include "host/cli.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "host/help_text.h"
+#include "host/option_table.h"
+#include "host/requests.h"
 
 namespace sentrik::host {
 namespace {
@@ -191,31 +198,129 @@ TEST(CommandLine, GivenTwice) {
   EXPECT_EQ(copy->owner, "Ann");
 }
 
-// What --help lists, "  --name VALUE, -l", and the shell's completion
-// offers, is what the parser takes, in that form.
-TEST(CommandLine, HelpListsWhatItTakes) {
-  const std::regex listed("  (--[a-z-]+)( [A-Z][A-Za-z.]*)?(, (-[a-zA-Z]))?( .*)?");
-  std::istringstream help(usage_text());
-  std::vector<std::string> names;
-  for (std::string line; std::getline(help, line);) {
-    std::smatch option;
-    if (!std::regex_match(line, option, listed)) continue;
-    const std::string name = option[1];
-    const std::string letter = option[4];
-    names.push_back(name);
-    std::vector<std::vector<const char*>> spellings = {{name.c_str()}};
-    if (!letter.empty()) spellings.push_back({letter.c_str()});
-    for (auto spelling : spellings) {
-      const std::string as_typed = spelling[0];
-      if (option[2].matched) spelling.push_back("x");
-      const Result<Options> parsed = parse(spelling);
-      EXPECT_EQ(parsed.why().find("unknown argument"), std::string::npos) << as_typed << ": " << parsed.why();
-      EXPECT_EQ(parsed.why().find("needs a value"), std::string::npos) << as_typed << ": " << parsed.why();
+// --help, the man page and the shell's completion against the option table:
+// each names every option of the table, with the placeholder of its value
+// (and the man page its letter), and nothing the table does not hold.
+class OptionsNamed : public ::testing::Test {
+ protected:
+  // "--name VALUE" (", -l" with `letters`) of each option of the table, in its order.
+  static std::vector<std::string> table_heads(bool letters) {
+    std::vector<std::string> heads;
+    for (const OptionRow& row : option_table()) {
+      std::string head(row.name);
+      if (!row.value.empty()) head += " " + std::string(row.value);
+      if (letters && row.letter != 0) head += std::string(", -") + row.letter;
+      heads.push_back(head);
     }
+    return heads;
   }
-  for (const char* name : {"--until-match", "--config", "--set-owner", "--write-dos", "--quiet", "--version"}) {
-    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is not listed";
+  static std::set<std::string> sorted(const std::vector<std::string>& heads) { return {heads.begin(), heads.end()}; }
+  // Every match of `pattern` in `text`.
+  static std::set<std::string> found(const std::string& text, const std::regex& pattern) {
+    std::set<std::string> all;
+    for (std::sregex_iterator at(text.begin(), text.end(), pattern), end; at != end; ++at) all.insert(at->str());
+    return all;
   }
+  // "--name VALUE" wherever a text names an option, with its value's placeholder.
+  static std::set<std::string> heads_in(const std::string& text) {
+    return found(text, std::regex("--[a-z][a-z-]*[a-z]( [A-Z][A-Za-z.]*)?"));
+  }
+  // Each spelling of an option in `text` that the table does not hold.
+  static std::vector<std::string> stale_in(const std::string& text) {
+    std::vector<std::string> stale;
+    for (const std::string& name : found(text, std::regex("--[a-z][a-z-]*[a-z]"))) {
+      if (find_option(name) == nullptr) stale.push_back(name);
+    }
+    return stale;
+  }
+  static std::string file_text(const char* path) {
+    std::ifstream file(path);
+    EXPECT_TRUE(file.is_open()) << path;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  // A line of the man page as it reads: a request's arguments (quoted
+  // ones whole) joined by blanks, or run together by the requests that
+  // alternate fonts (.BR, .IR, ...); other requests read as nothing.
+  static std::string man_line(const std::string& line) {
+    std::string text = line;
+    if (!line.empty() && line[0] == '.') {
+      const std::size_t blank = line.find(' ');
+      const std::string request = line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
+      std::vector<std::string> args;
+      std::string arg;
+      bool quoted = false;
+      for (std::size_t i = blank == std::string::npos ? line.size() : blank + 1; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+          quoted = !quoted;
+        } else if (c == ' ' && !quoted) {
+          if (!arg.empty()) args.push_back(arg);
+          arg.clear();
+        } else {
+          arg += c;
+        }
+      }
+      if (!arg.empty()) args.push_back(arg);
+      const std::set<std::string> alternating = {"BR", "RB", "BI", "IB", "IR", "RI"};
+      text.clear();
+      if (request == "B" || request == "I" || request == "SH") {
+        for (const std::string& word : args) text += (text.empty() ? "" : " ") + word;
+      } else if (alternating.count(request) != 0) {
+        for (const std::string& word : args) text += word;
+      }
+    }
+    for (std::size_t dash; (dash = text.find("\\-")) != std::string::npos;) text.replace(dash, 2, "-");
+    return text;
+  }
+};
+
+TEST_F(OptionsNamed, InTheSynopsisOfHelp) {
+  const std::string help = usage_text();
+  const std::string synopsis = help.substr(0, help.find("\n\n"));
+  EXPECT_EQ(heads_in(synopsis), sorted(table_heads(false))) << synopsis;
+  EXPECT_EQ(stale_in(help), std::vector<std::string>{}) << help;
+}
+
+TEST_F(OptionsNamed, InTheManPage) {
+  std::istringstream page(file_text(SENTRIK_MAN_PAGE));
+  std::string section;
+  std::string synopsis;
+  std::vector<std::string> options;
+  std::string all;
+  bool head_next = false;
+  for (std::string line; std::getline(page, line);) {
+    const std::string text = man_line(line);
+    if (line.rfind(".SH ", 0) == 0) section = text;
+    if (section == "SYNOPSIS") synopsis += text + " ";
+    if (section == "OPTIONS" && head_next) options.push_back(text);
+    head_next = line == ".TP";
+    all += text + "\n";
+  }
+  EXPECT_EQ(heads_in(synopsis), sorted(table_heads(false))) << synopsis;
+  EXPECT_EQ(sorted(options), sorted(table_heads(true)));
+  // Other commands' options, in its examples.
+  for (const std::string foreign : {"cmake --install", "systemctl enable --now", "usermod --lock"}) {
+    for (std::size_t at; (at = all.find(foreign)) != std::string::npos;) all.erase(at, foreign.size());
+  }
+  EXPECT_EQ(stale_in(all), std::vector<std::string>{});
+}
+
+// The completion offers what its reading of --help finds.
+TEST_F(OptionsNamed, InTheCompletion) {
+  const std::string command = std::string("bash -c 'source \"$0\" && _sentrik_options \"$1\"' '") + SENTRIK_COMPLETION +
+                              "' '" + SENTRIK_PROGRAM + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr) << command;
+  std::string offered;
+  char chunk[512];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) offered.append(chunk, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  std::string expected;
+  for (const std::string& head : table_heads(false)) expected += head + "\n";
+  EXPECT_EQ(offered, expected);
+  EXPECT_EQ(stale_in(file_text(SENTRIK_COMPLETION)), std::vector<std::string>{});
 }
 
 // --help in an 80-column terminal, and a synopsis line for every action and
@@ -264,6 +369,106 @@ TEST(DosCommandLine, WriteDosWithAndWithoutItsOwnOwner) {
   ASSERT_TRUE(until_match) << until_match.why();
   EXPECT_EQ(until_match->action, Action::kWriteDos);
   EXPECT_TRUE(until_match->until_match);
+}
+
+// All that the parser sets, to compare two command lines read.
+auto fields(const Options& o) {
+  return std::tie(o.action, o.config, o.owner, o.sound, o.owner_given, o.dos_file, o.sound_file, o.verbose,
+                  o.until_match, o.account, o.quiet, o.machine, o.detach, o.release, o.follow_logind);
+}
+
+Result<Options> parse_words(const std::vector<std::string>& words) {
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  return parse_command_line(static_cast<int>(argv.size()), argv.data());
+}
+
+// A command line read, written back out and read again is the same, for
+// every option of the table and whatever its value holds: blanks, a
+// leading dash, "=", an empty label.
+TEST(CommandLine, WrittenBackOutReadsTheSame) {
+  const std::vector<std::vector<const char*>> cases = {
+      {},
+      {"--until-match", "--account", "--config", "my settings.conf", "--sound", "bell", "--sound-file", "-r=1.wav",
+       "-qv"},
+      {"--machine", "--detach", "--config=-odd=name.conf", "--sound=off", "--sound-file", " a b.wav", "--verbose"},
+      {"--machine", "--follow-logind", "--account", "--quiet", "--sound=auto"},
+      {"--machine", "--release"},
+      {"--config", "=", "--set-password"},
+      {"--use-account", "--config", "--help"},
+      {"--set-owner", ""},
+      {"--set-owner", "-Ann = Bo "},
+      {"--write-dos", "-A=B.COM", "--set-owner", "", "--until-match"},
+      {"--set-owner=Ann", "--write-dos", "L.COM"},
+      {"--help"},
+      {"-V"},
+  };
+  std::set<std::string> written;
+  for (const auto& args : cases) {
+    const Result<Options> parsed = parse(args);
+    ASSERT_TRUE(parsed) << parsed.why();
+    const std::vector<std::string> words = command_line_of(*parsed);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words.front(), "sentrik");
+    std::string line;
+    for (const std::string& word : words) line += " [" + word + "]";
+    const Result<Options> again = parse_words(words);
+    ASSERT_TRUE(again) << line << ": " << again.why();
+    EXPECT_TRUE(fields(*again) == fields(*parsed)) << line;
+    for (const std::string& word : words) written.insert(word.substr(0, word.find('=')));
+  }
+  for (const OptionRow& row : option_table()) {
+    EXPECT_EQ(written.count(std::string(row.name)), 1u) << row.name << " is written back out by no case here";
+  }
+}
+
+// --follow-logind hands its guard the command line of the lock it starts:
+// the same lock, detached, whatever the file names start with.
+TEST(MachineRequest, TheFollowersLockIsTheSameLockDetached) {
+  const Result<Options> plain = parse({"--machine", "--follow-logind"});
+  ASSERT_TRUE(plain) << plain.why();
+  EXPECT_EQ(machine_request_of(*plain).detached_lock, (std::vector<std::string>{"sentrik", "--machine", "--detach"}));
+  const Result<Options> follower = parse({"--machine", "--follow-logind", "--config=-odd=name.conf", "--sound", "off",
+                                          "--sound-file", "/tmp/r.wav", "-v", "--account", "-q"});
+  ASSERT_TRUE(follower) << follower.why();
+  const MachineRequest request = machine_request_of(*follower);
+  EXPECT_TRUE(request.follow_logind && !request.detach);
+  const Result<Options> detached = parse_words(request.detached_lock);
+  ASSERT_TRUE(detached) << detached.why();
+  Options expected = *follower;
+  expected.follow_logind = false;
+  expected.detach = true;
+  EXPECT_TRUE(fields(*detached) == fields(expected));
+  const MachineRequest lock = machine_request_of(*detached);
+  EXPECT_TRUE(lock.detach && !lock.follow_logind && lock.detached_lock.empty());
+  EXPECT_EQ(lock.config, "-odd=name.conf");
+  EXPECT_EQ(lock.lock.check, CheckAsked::kAccount);
+  EXPECT_EQ(lock.lock.sound, terminal::SoundMode::kOff);
+  EXPECT_EQ(lock.lock.sound_file, "/tmp/r.wav");
+  EXPECT_TRUE(lock.lock.verbose && lock.lock.quiet);
+}
+
+// The copy's own owner label only when --set-owner is given, "" included.
+TEST(DosCommandLine, TheCopysRequest) {
+  const ConfigPath config{"s.conf", ConfigSource::kCommandLine};
+  const struct {
+    std::vector<const char*> args;
+    std::optional<std::string> owner;
+    bool until_match;
+  } cases[] = {
+      {{"--write-dos", "L.COM"}, std::nullopt, false},
+      {{"--write-dos", "L.COM", "--set-owner", "", "--until-match"}, "", true},
+      {{"--set-owner", "Ann", "--write-dos", "L.COM"}, "Ann", false},
+  };
+  for (const auto& c : cases) {
+    const Result<Options> parsed = parse(c.args);
+    ASSERT_TRUE(parsed) << parsed.why();
+    const DosCopyRequest copy = dos_copy_request_of(config, *parsed);
+    EXPECT_EQ(copy.config.path, "s.conf");
+    EXPECT_EQ(copy.file, "L.COM");
+    EXPECT_EQ(copy.owner, c.owner);
+    EXPECT_EQ(copy.until_match, c.until_match);
+  }
 }
 
 }  // namespace

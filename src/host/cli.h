@@ -1,8 +1,11 @@
 // The command line: what the user asked for, or why it makes no sense.
+// It stays at the top, beside main: each action below is handed a request
+// made of it (requests.h).
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "posix/result.h"
 #include "terminal/sound/speaker_choice.h"
@@ -32,7 +35,8 @@ struct Options {
 // What was asked for, or why it makes no sense.
 Result<Options> parse_command_line(int argc, const char* const* argv);
 
-// The text of --help.
-std::string usage_text();
+// `options` written back out as the words of a command line, the program's
+// name first: parse_command_line gives `options` back from them.
+std::vector<std::string> command_line_of(const Options& options);
 
 }  // namespace sentrik::host
