@@ -17,6 +17,11 @@ TerminalModes::TerminalModes(int fd, const termios& found) : fd_(fd), found_(fou
   hidden_.c_lflag |= ECHONL;
 }
 
+bool TerminalModes::echoing() const {
+  termios now{};
+  return tcgetattr(fd_, &now) == 0 && (now.c_lflag & ECHO) != 0;
+}
+
 bool TerminalModes::set(const termios& modes, TypedAhead typed) const {
   return tcsetattr(fd_, typed == TypedAhead::kDropped ? TCSAFLUSH : TCSANOW, &modes) == 0;
 }

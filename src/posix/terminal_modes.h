@@ -25,6 +25,8 @@ class TerminalModes {
   TerminalModes(int fd, const termios& found);
 
   const termios& found() const { return found_; }
+  // Whether the terminal echoes what is typed now, whoever set it so.
+  bool echoing() const;
 
   // Raw and unechoed, as a lock holds it: every byte read as it is typed,
   // none taken as a line's end, a signal or flow control. The output as

@@ -65,9 +65,8 @@ void restore_echo_and_stop(int signal_number) {
   // Not stopped at all: the kernel drops a stop of an orphaned process group
   // (started with no shell's job control above it, which could continue it).
   // The question goes on at once, as after a continue, and echo stays off.
-  termios now{};
   const char* question = entry != nullptr ? entry->asking.load() : nullptr;
-  if (question != nullptr && tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag & ECHO) != 0) {
+  if (question != nullptr && entry->modes.echoing()) {
     entry->modes.hide_echo(TypedAhead::kDropped);
     write_text("\n");
     write_text(question);

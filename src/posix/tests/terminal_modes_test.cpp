@@ -71,7 +71,9 @@ TEST(TerminalModes, AHiddenEntryEchoesOnlyItsNewlineAndDropsWhatWasTypedBefore) 
   ASSERT_TRUE(modes) << modes.why();
   pty.type("too early\n");
   (void)Pty::waiting(pty.user.get());  // its echo, under the modes as found
+  EXPECT_TRUE(modes->echoing());
   ASSERT_TRUE(modes->hide_echo(TypedAhead::kDropped));
+  EXPECT_FALSE(modes->echoing());
   pty.type("secret\n");
   EXPECT_EQ(Pty::waiting(pty.program.get()), "secret\n");
   EXPECT_EQ(Pty::waiting(pty.user.get()), "\r\n");
