@@ -49,11 +49,17 @@ bool same(const termios& a, const termios& b) {
              std::string(reinterpret_cast<const char*>(b.c_cc), NCCS);
 }
 
-TEST(TerminalModes, HeldKeysComeAsTypedUnechoedAndTheModesGoBackAsFound) {
+// A pseudo-terminal and its modes as found.
+class TerminalModesTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(modes) << modes.why(); }
+
   const Pty pty;
   const termios before = pty.now();
-  Result<TerminalModes> modes = TerminalModes::read(pty.program.get());
-  ASSERT_TRUE(modes) << modes.why();
+  const Result<TerminalModes> modes = TerminalModes::read(pty.program.get());
+};
+
+TEST_F(TerminalModesTest, HeldKeysComeAsTypedUnechoedAndTheModesGoBackAsFound) {
   pty.type("typed before");
   ASSERT_TRUE(modes->hold(TypedAhead::kKept));
   pty.type("\r\x03\x1a\x11");
@@ -64,11 +70,7 @@ TEST(TerminalModes, HeldKeysComeAsTypedUnechoedAndTheModesGoBackAsFound) {
   EXPECT_TRUE(same(pty.now(), before));
 }
 
-TEST(TerminalModes, AHiddenEntryEchoesOnlyItsNewlineAndDropsWhatWasTypedBefore) {
-  const Pty pty;
-  const termios before = pty.now();
-  const Result<TerminalModes> modes = TerminalModes::read(pty.program.get());
-  ASSERT_TRUE(modes) << modes.why();
+TEST_F(TerminalModesTest, AHiddenEntryEchoesOnlyItsNewlineAndDropsWhatWasTypedBefore) {
   pty.type("too early\n");
   (void)Pty::waiting(pty.user.get());  // its echo, under the modes as found
   EXPECT_TRUE(modes->echoing());
@@ -81,14 +83,14 @@ TEST(TerminalModes, AHiddenEntryEchoesOnlyItsNewlineAndDropsWhatWasTypedBefore) 
   EXPECT_TRUE(same(pty.now(), before));
 }
 
-TEST(TerminalModes, ModesFoundEarlierAreTheOnesGivenBack) {
-  const Pty pty;
-  const termios found = pty.now();
-  const Result<TerminalModes> now = TerminalModes::read(pty.program.get());
-  ASSERT_TRUE(now && now->hold(TypedAhead::kKept));
-  const TerminalModes earlier(pty.program.get(), found);
+TEST_F(TerminalModesTest, ModesFoundEarlierAreTheOnesGivenBack) {
+  ASSERT_TRUE(modes->hold(TypedAhead::kKept));
+  const Result<TerminalModes> held = TerminalModes::read(pty.program.get());
+  ASSERT_TRUE(held) << held.why();
+  EXPECT_FALSE(same(held->found(), before));  // a run under a supervisor finds them held
+  const TerminalModes earlier(pty.program.get(), before);
   ASSERT_TRUE(earlier.give_back(TypedAhead::kKept));
-  EXPECT_TRUE(same(pty.now(), found));
+  EXPECT_TRUE(same(pty.now(), before));
 }
 
 TEST(TerminalModes, NoTerminalNoModes) {
