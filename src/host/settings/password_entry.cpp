@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <sodium.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
