@@ -11,16 +11,10 @@
 namespace sentrik::terminal {
 
 Result<HeldTerminal> HeldTerminal::find(int in, int out, const char* type) {
-  HeldTerminal terminal;
-  terminal.in_ = in;
+  const Result<TerminalModes> modes = TerminalModes::read(in);
+  if (!modes) return modes.error();
+  HeldTerminal terminal(*modes);
   terminal.out_ = out;
-  if (tcgetattr(in, &terminal.found_) != 0) return system_failure("could not read the terminal's modes");
-  termios& held = terminal.held_;
-  held = terminal.found_;
-  held.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  held.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | BRKINT | PARMRK);
-  held.c_cc[VMIN] = 1;
-  held.c_cc[VTIME] = 0;
 
   int error = 0;
   if (setupterm(type, out, &error) != OK) {
@@ -37,14 +31,14 @@ Result<HeldTerminal> HeldTerminal::find(int in, int out, const char* type) {
 }
 
 void HeldTerminal::hold() const {
-  // TCSANOW, not TCSAFLUSH: the keys typed meanwhile are the next run's.
-  tcsetattr(in_, TCSANOW, &held_);
+  // The keys typed meanwhile are the next run's.
+  modes_.hold(TypedAhead::kKept);
   write_all(out_, hold_words_);  // a terminal gone has nothing left to hold
 }
 
 void HeldTerminal::give_back() const {
   write_all(out_, give_back_words_);
-  tcsetattr(in_, TCSANOW, &found_);
+  modes_.give_back(TypedAhead::kKept);
 }
 
 }  // namespace sentrik::terminal

@@ -3,11 +3,10 @@
 // from its terminfo entry once, before anything is taken.
 #pragma once
 
-#include <termios.h>
-
 #include <string>
 
 #include "posix/result.h"
+#include "posix/terminal_modes.h"
 
 namespace sentrik::terminal {
 
@@ -19,7 +18,7 @@ class HeldTerminal {
 
   // What the terminal was set to before any run: the runs read their
   // typed-ahead keys by them, and the last one gives them back.
-  const termios& found_modes() const { return found_; }
+  const termios& found_modes() const { return modes_.found(); }
 
   // After a run that gave nothing back: raw and unechoed, on the lock's own
   // (alternate) screen, blank, the cursor hidden. What was typed stays
@@ -29,12 +28,10 @@ class HeldTerminal {
   void give_back() const;
 
  private:
-  HeldTerminal() = default;
+  explicit HeldTerminal(const TerminalModes& modes) : modes_(modes) {}
 
-  int in_ = -1;
+  TerminalModes modes_;
   int out_ = -1;
-  termios found_{};
-  termios held_{};
   std::string hold_words_;
   std::string give_back_words_;
 };

@@ -2,18 +2,15 @@
 
 namespace sentrik::terminal {
 
-OneKeyAtATime::OneKeyAtATime(int fd) : fd_(fd) {
-  if (tcgetattr(fd_, &found_) != 0) return;
-  termios keys = found_;
-  keys.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-  keys.c_iflag &= ~IXON;
-  keys.c_cc[VMIN] = 1;
-  keys.c_cc[VTIME] = 0;
-  set_ = tcsetattr(fd_, TCSAFLUSH, &keys) == 0;
+OneKeyAtATime::OneKeyAtATime(int fd) {
+  Result<TerminalModes> found = TerminalModes::read(fd);
+  if (!found) return;
+  modes_.emplace(*found);
+  set_ = modes_->hold(TypedAhead::kDropped);
 }
 
 OneKeyAtATime::~OneKeyAtATime() {
-  if (set_) tcsetattr(fd_, TCSANOW, &found_);
+  if (set_) modes_->give_back(TypedAhead::kKept);
 }
 
 }  // namespace sentrik::terminal

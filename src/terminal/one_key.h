@@ -1,10 +1,13 @@
 // The terminal set, for as long as this lives, to give each key as it is
-// typed: unechoed, and Ctrl+C, Ctrl+\ and Ctrl+Z keys like any other. What
+// typed, as a lock holds it: unechoed, and Ctrl+C, Ctrl+\ and Ctrl+Z keys
+// like any other. What
 // was typed before is dropped, so that only a key pressed now counts. Then
 // the terminal's modes are set back as they were found.
 #pragma once
 
-#include <termios.h>
+#include <optional>
+
+#include "posix/terminal_modes.h"
 
 namespace sentrik::terminal {
 
@@ -19,8 +22,7 @@ class OneKeyAtATime {
   explicit operator bool() const { return set_; }
 
  private:
-  int fd_;
-  termios found_{};
+  std::optional<TerminalModes> modes_;
   bool set_ = false;
 };
 

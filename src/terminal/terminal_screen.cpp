@@ -5,7 +5,6 @@
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,17 +100,19 @@ Result<void> TerminalScreen::open(const termios* found) {
   unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   virtual_console_ = static_cast<bool>(virtual_console(STDOUT_FILENO));
   if (virtual_console_) console_memory_ = open_console_memory();
-  termios shell{};
-  if (found != nullptr) shell = *found;
-  const bool have_shell_modes = found != nullptr || tcgetattr(STDIN_FILENO, &shell) == 0;
-  shell_modes_ = shell;
+  shell_modes_.reset();
+  if (found != nullptr) {
+    shell_modes_.emplace(STDIN_FILENO, *found);
+  } else if (Result<TerminalModes> now = TerminalModes::read(STDIN_FILENO)) {
+    shell_modes_.emplace(*now);
+  }
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     return failure(std::string("could not start the terminal's screen handling for TERM=") +
                    (getenv("TERM") != nullptr ? getenv("TERM") : "(unset)"));
   }
   set_term(screen_);
-  prepare_hurried_close(have_shell_modes);
+  prepare_hurried_close();
   raw();
   noecho();
   nonl();
@@ -131,17 +132,16 @@ Result<void> TerminalScreen::open(const termios* found) {
 }
 
 // Copied into the screen's own buffer now: a dying process writes it as it is.
-void TerminalScreen::prepare_hurried_close(bool have_shell_modes) {
+void TerminalScreen::prepare_hurried_close() {
   const std::string words = give_back_words(sizeof hurried_close_);
   std::memcpy(hurried_close_, words.data(), words.size());
   hurried_close_length_ = words.size();
-  shell_modes_valid_ = have_shell_modes;
 }
 
 void TerminalScreen::close_in_a_hurry() const {
   if (screen_ == nullptr) return;
   (void)!write(STDOUT_FILENO, hurried_close_, hurried_close_length_);
-  if (shell_modes_valid_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
+  if (shell_modes_) shell_modes_->give_back(TypedAhead::kKept);
 }
 
 void TerminalScreen::close() {
@@ -150,7 +150,7 @@ void TerminalScreen::close() {
   endwin();
   end_screen();
   // ncurses gives back the modes it found, which a supervisor's hold set.
-  if (shell_modes_valid_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
+  if (shell_modes_) shell_modes_->give_back(TypedAhead::kKept);
 }
 
 void TerminalScreen::leave_held() {

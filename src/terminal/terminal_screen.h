@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "console/pc.h"
 #include "posix/result.h"
+#include "posix/terminal_modes.h"
 #include "posix/unique_fd.h"
 
 struct screen;   // ncurses' SCREEN
@@ -86,7 +88,7 @@ class TerminalScreen {
 
  private:
   short pair_for(int16_t foreground, int16_t background);
-  void prepare_hurried_close(bool have_shell_modes);
+  void prepare_hurried_close();
   void clear_to_black();
   void set_cursor_shown(bool shown);
   void measure();
@@ -108,11 +110,12 @@ class TerminalScreen {
   bool cursor_shown_ = false;
   bool too_small_ = false;
   ::_win_st* size_request_ = nullptr;  // the screen while too small
-  // What close_in_a_hurry() needs, taken while the terminal was opened.
-  termios shell_modes_{};
+  // The modes the shell had, given back by close() and close_in_a_hurry();
+  // none when they could not be read.
+  std::optional<TerminalModes> shell_modes_;
+  // What else close_in_a_hurry() needs, taken while the terminal was opened.
   char hurried_close_[128] = {};
   size_t hurried_close_length_ = 0;
-  bool shell_modes_valid_ = false;
 };
 
 }  // namespace sentrik::terminal

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/vt.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "posix/retry.h"
+#include "posix/terminal_modes.h"
 #include "posix/unique_fd.h"
 #include "terminal/terminal_check.h"
 
@@ -126,16 +126,11 @@ Result<void> allow_switching() {
 
 Result<void> hide_typing(const OpenConsole& console) {
   const std::string device = console_device(console.number());
-  termios modes{};
-  if (tcgetattr(console.fd(), &modes) != 0) return system_failure("cannot read the modes of " + device);
-  // Raw input, the output as it was: the lock sets its own when it runs.
-  const tcflag_t output = modes.c_oflag;
-  cfmakeraw(&modes);
-  modes.c_oflag = output;
-  // TCSANOW, not TCSAFLUSH: keys typed already are the next run's type-ahead.
-  if (tcsetattr(console.fd(), TCSANOW, &modes) != 0) {
-    return system_failure("cannot turn echo off on " + device);
-  }
+  const Result<TerminalModes> modes = TerminalModes::read(console.fd());
+  if (!modes) return system_failure("cannot read the modes of " + device);
+  // Held as a terminal is, the output as it was: the lock sets its own when
+  // it runs. Keys typed already are the next run's type-ahead.
+  if (!modes->hold(TypedAhead::kKept)) return system_failure("cannot turn echo off on " + device);
   return {};
 }
 

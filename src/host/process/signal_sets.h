@@ -1,6 +1,15 @@
 // The sets of signals the lock and its supervisor treat alike, each named
-// for what it is, in one place; how each is treated is in signals.h (a lock
-// run) and supervisor_signals.h (a supervisor).
+// for what it is, in one place. Each kind of process takes them one way:
+// - a lock run (signals.h): a handler writes the number to a pipe that the
+//   terminal PC's wait watches beside the keys, so that the lock's thread
+//   gives the terminal back first; the mask stays as found, for its threads
+//   and for the helpers PAM starts, and a fault is caught where it happens;
+// - a supervisor (supervisor_signals.h): held blocked and read from a
+//   signalfd in its one wait, beside its run's end and its terminal's
+//   hang-up, so that nothing comes between a check and a wait;
+// - a new password's question (settings/password_entry.cpp): handlers that
+//   give the terminal's modes back where they run, since a stop must come
+//   with the terminal as found, in the middle of the read it cuts short.
 #pragma once
 
 #include <signal.h>

@@ -2,9 +2,9 @@
 
 #include <signal.h>
 #include <sodium.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,21 +16,30 @@
 #include "host/process/signal_sets.h"
 #include "host/process/signals.h"
 #include "posix/read_line.h"
+#include "posix/terminal_modes.h"
 
 namespace sentrik::host {
 
 namespace {
 
-// For the signal handlers: the terminal's settings as found and with echo
-// off, and the question being asked while echo is off (else nullptr).
-termios saved_terminal;
-termios hidden_terminal;
-const char* volatile asking = nullptr;
+// What the signal handlers need of the entry being asked: the modes to give
+// back, and the question waiting with echo off (else nullptr). A handler is
+// given nothing but the signal's number, so it finds them through the one
+// pointer below, set only while the handlers are in place: the one state
+// here that outlives a call, and no more than a handler needs.
+struct HiddenEntry {
+  explicit HiddenEntry(const TerminalModes& found) : modes(found) {}
+  const TerminalModes modes;
+  std::atomic<const char*> asking{nullptr};
+};
+std::atomic<const HiddenEntry*> entry_for_handlers{nullptr};
+static_assert(std::atomic<const HiddenEntry*>::is_always_lock_free && std::atomic<const char*>::is_always_lock_free,
+              "a signal handler reads them");
 
 void write_text(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
 
 void restore_echo_and_die(int signal_number) {
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
+  if (const HiddenEntry* entry = entry_for_handlers.load()) entry->modes.give_back(TypedAhead::kDropped);
   ::signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
@@ -39,7 +48,8 @@ void restore_echo_and_die(int signal_number) {
 // left as it was found while the program is stopped.
 void restore_echo_and_stop(int signal_number) {
   const int saved_errno = errno;
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
+  const HiddenEntry* entry = entry_for_handlers.load();
+  if (entry != nullptr) entry->modes.give_back(TypedAhead::kDropped);
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   struct sigaction self {};
@@ -51,6 +61,15 @@ void restore_echo_and_stop(int signal_number) {
   raise(signal_number);  // stopped here until continued
   self.sa_handler = restore_echo_and_stop;
   sigaction(signal_number, &self, nullptr);
+  // Not stopped at all: the kernel drops a stop of an orphaned process group
+  // (started with no shell's job control above it, which could continue it).
+  // The question goes on at once, as after a continue, and echo stays off.
+  const char* question = entry != nullptr ? entry->asking.load() : nullptr;
+  if (question != nullptr && entry->modes.echoing()) {
+    entry->modes.hide_echo(TypedAhead::kDropped);
+    write_text("\n");
+    write_text(question);
+  }
   errno = saved_errno;
 }
 
@@ -58,8 +77,9 @@ void restore_echo_and_stop(int signal_number) {
 // again, and the question is asked again, as what was typed before is gone.
 void hide_again(int) {
   const int saved_errno = errno;
-  if (const char* question = asking) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden_terminal);
+  const HiddenEntry* entry = entry_for_handlers.load();
+  if (const char* question = entry != nullptr ? entry->asking.load() : nullptr) {
+    entry->modes.hide_echo(TypedAhead::kDropped);
     write_text("\n");
     write_text(question);
   }
@@ -71,10 +91,12 @@ constexpr int kMatchTries = 3;
 
 constexpr const char* kNothingTyped = "no password was typed; nothing was changed";
 
-// The handlers above while echo may be off; the ones found, back at the end.
+// The handlers above while echo may be off, for `entry`; the ones found,
+// back at the end.
 class EchoGuard {
  public:
-  EchoGuard() {
+  explicit EchoGuard(const HiddenEntry& entry) {
+    entry_for_handlers.store(&entry);
     std::vector<int> dying = ending_signals();
     dying.push_back(SIGINT);
     dying.push_back(SIGQUIT);
@@ -84,6 +106,12 @@ class EchoGuard {
     for (int number : kJobStopSignals) (void)found_.set(number, disposition(restore_echo_and_stop));
     (void)found_.set(SIGCONT, disposition(hide_again));
   }
+  ~EchoGuard() {
+    found_.restore();
+    entry_for_handlers.store(nullptr);
+  }
+  EchoGuard(const EchoGuard&) = delete;
+  EchoGuard& operator=(const EchoGuard&) = delete;
 
  private:
   SignalDispositions found_;
@@ -98,31 +126,28 @@ bool read_line(SecretBuffer& line) {
   return any;
 }
 
-bool ask_hidden(const char* prompt, SecretBuffer& line) {
+bool ask_hidden(HiddenEntry& entry, const char* prompt, SecretBuffer& line) {
   write_text(prompt);
-  asking = prompt;
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden_terminal);
+  entry.asking.store(prompt);
+  entry.modes.hide_echo(TypedAhead::kDropped);
   const bool any = read_line(line);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
-  asking = nullptr;
+  entry.modes.give_back(TypedAhead::kDropped);
+  entry.asking.store(nullptr);
   if (!any) write_text("\n");
   return any;
 }
 
 Result<void> ask_twice(SecretBuffer& password, const NewPasswordRules& acceptable, const char* question) {
-  if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
-    return system_failure("could not read the terminal's settings");
-  }
-  hidden_terminal = saved_terminal;
-  hidden_terminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  hidden_terminal.c_lflag |= ECHONL;
-  const EchoGuard guard;
+  const Result<TerminalModes> found = TerminalModes::read(STDIN_FILENO);
+  if (!found) return system_failure("could not read the terminal's settings");
+  HiddenEntry entry(*found);
+  const EchoGuard guard(entry);
   SecretBuffer again(password.capacity());
   // A slip in one of the two is the common case: asked again, a few times.
   for (int tries = 1;; ++tries) {
-    if (!ask_hidden(question, password)) return failure(kNothingTyped);
+    if (!ask_hidden(entry, question, password)) return failure(kNothingTyped);
     if (Result<void> taken = acceptable(password.view()); !taken) return taken;
-    if (!ask_hidden("Type it again: ", again)) return failure(kNothingTyped);
+    if (!ask_hidden(entry, "Type it again: ", again)) return failure(kNothingTyped);
     if (password.size() == again.size() &&
         sodium_memcmp(password.data(), again.data(), password.size()) == 0) {
       return {};

@@ -26,7 +26,9 @@ constexpr const char* kNewLockPasswordQuestion = "New lock password: ";
 
 // The new password into `password`, or why there is none. Echo stays off
 // through Ctrl+Z and fg, and through a stop and continue from outside: on
-// continuing, the question is asked again.
+// continuing, the question is asked again; so too after a Ctrl+Z that does
+// not stop it (no job control above it). Every other way out gives the
+// terminal back as found.
 Result<void> read_new_password(SecretBuffer& password, const NewPasswordRules& acceptable,
                                const char* question = kNewLockPasswordQuestion);
 

@@ -103,7 +103,8 @@ server_up() {  # the tmux server, with a first window that runs nothing
 # 80x25), with LOCK_ENV (NAME=value) in its environment and without
 # --config when NO_CONFIG is set; with HOLD_START set, only once go is
 # called; with MEMORY_KIB, in that much memory at most; with AT_THE_PROMPT,
-# as a job of its own, as a shell runs a command typed at its prompt. The
+# as a job of its own, as a shell runs a command typed at its prompt; with
+# ENDED_BY_SIGINT, under a shell that goes on when SIGINT ends it. The
 # pane shell records the line settings before and after, the
 # exit status, and the program's pid; every byte it writes goes to raw.
 # With TYPED_AHEAD (hex bytes) the shell sleeps a second before the lock,
@@ -119,6 +120,8 @@ start_lock() {
     echo 'stty -g > stty.before'
     if [[ -n ${TYPED_AHEAD:-} ]]; then echo 'touch asleep; sleep 1'; fi
     if [[ -n ${MEMORY_KIB:-} ]]; then echo "ulimit -v $MEMORY_KIB"; fi
+    # A shell ends itself when its job dies of SIGINT, unless it traps it.
+    if [[ -n ${ENDED_BY_SIGINT:-} ]]; then echo 'trap : INT'; fi
     # As an interactive shell runs what is typed at its prompt: a job of its
     # own in the terminal's foreground.
     if [[ -n ${AT_THE_PROMPT:-} ]]; then echo 'set -m'; fi

@@ -93,6 +93,69 @@ case_stop_and_continue() {
   expect_no_secret
 }
 
+# Every way out of --set-password's hidden entry but the password gives the
+# terminal back as found: a signal, sent or typed, at either question, the
+# part typed never shown and no file made. As a job of its own (a signal
+# typed reaches only it); a shell above it that kept the line settings of
+# its own would hide a fault, so the pane shell is not interactive.
+case_set_password_ways_out() {
+  run_rows set_password_way_out_row \
+    "SIGTERM|first|TERM|143" \
+    "SIGHUP|first|HUP|129" \
+    "SIGINT|first|INT|130" \
+    "SIGQUIT at the second question|second|QUIT|131" \
+    "Ctrl+C|first|C-c|130" \
+    "Ctrl+\\ at the second question|second|C-\\|131"
+  # Ctrl+Z with no job control above (started by tmux, or ssh, itself): the
+  # kernel does not stop it, and the entry goes on, asked again and hidden.
+  rm -f "$CONF"
+  start_lock --set-password
+  wait_for "the question" on_screen "New lock password: "
+  type_text "QZQ"
+  press C-z
+  wait_for "the question asked again" on_screen_times 2 "New lock password: "
+  type_text "$PASSWORD"
+  sleep 0.2
+  ! on_screen_text "$PASSWORD" || fail "the entry after Ctrl+Z is shown"
+  keep_screen
+  press Enter
+  wait_for "the second question" on_screen "Type it again: "
+  type_text "$PASSWORD"
+  press Enter
+  expect_status 0 "the password typed twice after Ctrl+Z"
+  expect_terminal_modes_as_before
+  grep -q '^password = \$argon2id\$' "$CONF" || fail "no hash after Ctrl+Z"
+  no_entry_written
+}
+
+no_entry_written() {  # neither the part typed before a way out nor the password in what RUN's program wrote
+  local text
+  text=$(cat "$RUN/raw")
+  [[ $text != *QZQ* && $text != *"$PASSWORD"* ]] || fail "the entry was written to the terminal"
+  ! grep -qF -- "$PASSWORD" "$CONF" 2>/dev/null || fail "the password is in the settings file"
+}
+
+set_password_way_out_row() {  # NAME QUESTION SIGNAL-OR-KEY STATUS
+  local question=$2 way=$3 status=$4
+  rm -f "$CONF"
+  AT_THE_PROMPT=1 ENDED_BY_SIGINT=1 start_lock --set-password
+  wait_for "the question" on_screen "New lock password: "
+  if [[ $question == second ]]; then
+    type_text "$PASSWORD"
+    press Enter
+    wait_for "the second question" on_screen "Type it again: "
+  fi
+  type_text "QZQ"
+  sleep 0.2
+  if [[ $way == C-* ]]; then press "$way"; else kill -s "$way" "$PID"; fi
+  expect_status "$status" "$way at the $question question"
+  expect_terminal_modes_as_before
+  ! on_screen_text "QZQ" || fail "the entry was shown"
+  wait_for_shell
+  no_entry_written
+  [[ ! -e $CONF ]] || fail "a settings file was made"
+}
+
 # Under an interactive shell's job control. Started in the background (with
 # &), a lock would be drawn while the shell reads what is typed: the lock and
 # --until-match both refuse, drawing nothing. In the foreground, the
