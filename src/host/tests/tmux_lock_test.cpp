@@ -10,11 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <fstream>
 #include <optional>
 
 #include "host/process/refusal.h"
+#include "host/process/tests/file_text.h"
 #include "host/tests/lock_fixture.h"
 #include "host/tests/pam_services.h"
 
@@ -42,8 +42,9 @@ std::string output_of(const std::string& command) {
 std::vector<pid_t> processes_running(const std::string& start) {
   std::vector<pid_t> found;
   for (const pid_t pid : processes()) {
-    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    // A process may end while it is read: its command line is then empty,
+    // where reading it through an iterator would throw.
+    std::string words = file_text("/proc/" + std::to_string(pid) + "/cmdline");
     for (char& c : words) c = c == '\0' ? ' ' : c;
     if (words.rfind(start, 0) == 0 && running(pid)) found.push_back(pid);
   }
