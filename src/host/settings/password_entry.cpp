@@ -38,6 +38,16 @@ static_assert(std::atomic<const HiddenEntry*>::is_always_lock_free && std::atomi
 
 void write_text(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
 
+// The question being asked, if any, put again with echo off: what was typed
+// before is dropped with the change.
+void ask_again(const HiddenEntry* entry) {
+  const char* question = entry != nullptr ? entry->asking.load() : nullptr;
+  if (question == nullptr) return;
+  entry->modes.hide_echo(TypedAhead::kDropped);
+  write_text("\n");
+  write_text(question);
+}
+
 void restore_echo_and_die(int signal_number) {
   if (const HiddenEntry* entry = entry_for_handlers.load()) entry->modes.give_back(TypedAhead::kDropped);
   ::signal(signal_number, SIG_DFL);
@@ -64,12 +74,7 @@ void restore_echo_and_stop(int signal_number) {
   // Not stopped at all: the kernel drops a stop of an orphaned process group
   // (started with no shell's job control above it, which could continue it).
   // The question goes on at once, as after a continue, and echo stays off.
-  const char* question = entry != nullptr ? entry->asking.load() : nullptr;
-  if (question != nullptr && entry->modes.echoing()) {
-    entry->modes.hide_echo(TypedAhead::kDropped);
-    write_text("\n");
-    write_text(question);
-  }
+  if (entry != nullptr && entry->modes.echoing()) ask_again(entry);
   errno = saved_errno;
 }
 
@@ -77,12 +82,7 @@ void restore_echo_and_stop(int signal_number) {
 // again, and the question is asked again, as what was typed before is gone.
 void hide_again(int) {
   const int saved_errno = errno;
-  const HiddenEntry* entry = entry_for_handlers.load();
-  if (const char* question = entry != nullptr ? entry->asking.load() : nullptr) {
-    entry->modes.hide_echo(TypedAhead::kDropped);
-    write_text("\n");
-    write_text(question);
-  }
+  ask_again(entry_for_handlers.load());
   errno = saved_errno;
 }
 
