@@ -18,6 +18,11 @@ constexpr std::size_t kHelpWidth = 76;
 // Where an option's text starts in --help, after its name.
 constexpr std::size_t kHelpColumn = 20;
 
+// An option as --help writes it: its name, and its value's placeholder.
+std::string spelled(const OptionRow& row) {
+  return row.value.empty() ? std::string(row.name) : std::string(row.name) + " " + std::string(row.value);
+}
+
 // --help's list of the options, from the table: "  --name VALUE, -l", then
 // its text from kHelpColumn on (on a line of its own when the name reaches
 // it), each further line of it indented as far.
@@ -25,8 +30,7 @@ std::string option_lines() {
   std::string lines;
   const std::string indent(kHelpColumn, ' ');
   for (const OptionRow& row : option_table()) {
-    std::string head = "  " + std::string(row.name);
-    if (!row.value.empty()) head += " " + std::string(row.value);
+    std::string head = "  " + spelled(row);
     if (row.letter != 0) head += std::string(", -") + row.letter;
     lines += head;
     lines += head.size() < kHelpColumn ? std::string(kHelpColumn - head.size(), ' ') : "\n" + indent;
@@ -81,8 +85,7 @@ std::vector<Form> forms() {
 std::string synopsis_word(const Form::Word& word) {
   const OptionRow* row = find_option(word.option);
   if (row == nullptr) throw std::logic_error("the synopsis names no option: " + std::string(word.option));
-  std::string text(row->name);
-  if (!row->value.empty()) text += " " + std::string(row->value);
+  const std::string text = spelled(*row);
   switch (word.kind) {
     case Form::Kind::kNeeded: return text;
     case Form::Kind::kMay: return "[" + text + "]";
