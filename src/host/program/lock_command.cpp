@@ -20,6 +20,7 @@
 #include "host/settings/settings_commands.h"
 #include "host/settings/settings_file.h"
 #include "lock/run_lock.h"
+#include "terminal/sound/speaker_choice.h"
 #include "terminal/terminal_check.h"
 #include "terminal/terminal_pc.h"
 #include "terminal/terminal_screen.h"

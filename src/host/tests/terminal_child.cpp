@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "host/process/refusal.h"
 #include "host/process/tests/exec_command.h"
 
 namespace sentrik::host::testing {
@@ -48,7 +49,7 @@ TerminalChild start_on_terminal(const std::vector<std::string>& command,
 int exit_status(const RunEnd& end) {
   switch (end.kind) {
     case RunEnd::Kind::kExited: return end.number;
-    case RunEnd::Kind::kKilled: return 128 + end.number;
+    case RunEnd::Kind::kKilled: return kExitSignalBase + end.number;
     case RunEnd::Kind::kNotStarted: break;
   }
   return -1;
