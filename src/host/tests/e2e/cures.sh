@@ -90,12 +90,18 @@ case_other_users_file_cures() {
   chown "$nobody:$nobody" "$home"
   make_settings
   chmod 644 "$CONF"
+  # nobody runs a copy in the test's folder: the build's own may lie in a
+  # folder only root may enter (a clone in a mode-0700 temporary folder).
+  local program=$WORK/nobody-bin/sentrik
+  mkdir -p "${program%/*}"
+  cp "$SENTRIK" "$program"
+  chmod 755 "${program%/*}" "$program"
   as_nobody() {  # INPUT ARGS...
     local input=$1
     shift
     STATUS=0
     OUT=$(printf '%b' "$input" | setpriv --reuid "$nobody" --regid "$nobody" --clear-groups \
-      env -u SENTRIK_CONFIG -u XDG_CONFIG_HOME HOME="$home" "$SENTRIK" "$@" 2>&1) || STATUS=$?
+      env -u SENTRIK_CONFIG -u XDG_CONFIG_HOME HOME="$home" "$program" "$@" 2>&1) || STATUS=$?
   }
   local own=$home/.config/sentrik/sentrik.conf cure
   # Readable, but root's: the lock refuses, and names a file of the user's own.
